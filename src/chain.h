@@ -1,0 +1,17 @@
+// The two questions about the chain that climbs from 0 through the foltages to a top value three
+// above the largest: how its steps split into ones and threes, and how many ways climb it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+
+namespace tarvik {
+
+/// The chain's one-steps and three-steps, for `folts` sorted ascending; stops on any other list.
+std::pair<std::uint64_t, std::uint64_t> solve_part1(std::span<const std::uint64_t> folts);
+
+/// The number of ways from 0 to the top value by moves of 1 to 3, for `folts` in any order.
+std::uint64_t solve_part2(std::span<const std::uint64_t> folts);
+
+}  // namespace tarvik

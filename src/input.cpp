@@ -1,0 +1,23 @@
+#include "input.h"
+
+// The build names the list file in TARVIK_LIST_FILE. The assembler copies it into the binary as
+// it stands, so any bytes embed exactly and the program opens no file at run time.
+asm(".pushsection .rodata\n"
+    ".balign 16\n"
+    ".globl tarvik_input_begin, tarvik_input_end\n"
+    ".hidden tarvik_input_begin, tarvik_input_end\n"
+    "tarvik_input_begin:\n"
+    ".incbin \"" TARVIK_LIST_FILE "\"\n"
+    "tarvik_input_end:\n"
+    ".popsection\n");
+
+extern "C" const char tarvik_input_begin[];
+extern "C" const char tarvik_input_end[];
+
+namespace tarvik {
+
+std::string_view input() {
+  return {tarvik_input_begin, static_cast<std::size_t>(tarvik_input_end - tarvik_input_begin)};
+}
+
+}  // namespace tarvik

@@ -1,0 +1,28 @@
+// Turning the list text into foltages: cutting it into lines and reading each as an unsigned
+// 64-bit decimal. A line that does not read is a fatal stop naming the reader's caller.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "rt/fatal.h"
+
+namespace tarvik {
+
+/// Calls `f` with each line of `text`: pieces cut at line feeds, a last piece only if not empty,
+/// each without one trailing carriage return.
+template <typename F>
+void for_each_line(std::string_view text, F f) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    f(line);
+  }
+}
+
+/// Reads `line` as a foltage: an optional '+', then ASCII digits only, with no trimming.
+std::uint64_t read_foltage(std::string_view line, rt::Location where = rt::Location::here());
+
+}  // namespace tarvik

@@ -1,0 +1,63 @@
+#include "rt/fatal.h"
+
+#include <dlfcn.h>
+#include <unwind.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "rt/raw_write.h"
+#include "rt/text.h"
+#include "rt/thread.h"
+
+namespace rt {
+namespace {
+
+constexpr int stderr_fd = 2;
+
+bool backtrace_requested() {
+  const char* value = std::getenv(backtrace_variable);
+  return value != nullptr && std::strcmp(value, "0") != 0;
+}
+
+_Unwind_Reason_Code write_frame(_Unwind_Context* context, void* counter) {
+  auto& index = *static_cast<std::uint64_t*>(counter);
+  const auto ip = static_cast<std::uint64_t>(_Unwind_GetIP(context));
+  if (ip == 0) return _URC_END_OF_STACK;
+  Text<512> line;
+  line << "  " << index++ << ": 0x";
+  for (int shift = 60; shift >= 0; shift -= 4) line << std::string_view(&"0123456789abcdef"[(ip >> shift) & 0xf], 1);
+  // Only symbols the dynamic loader can see have names here; the rest stay addresses.
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(ip), &info) != 0 && info.dli_sname != nullptr) line << " - " << info.dli_sname;
+  line << "\n";
+  raw_write(stderr_fd, line.view());
+  return _URC_NO_REASON;
+}
+
+}  // namespace
+
+void panic(Location where, std::string_view message, std::string_view detail) {
+  Stop stop{where, {}, 0};
+  Text<sizeof stop.text> text;
+  text << message << detail;
+  std::memcpy(stop.text, text.data, text.size);
+  stop.size = text.size;
+
+  Text<1024> line;
+  line << "thread '" << thread_name() << "' panicked at '" << stop.message() << "', " << where.file << ":"
+       << std::uint64_t{where.line} << ":" << std::uint64_t{where.column} << "\n";
+  raw_write(stderr_fd, line.view());
+  if (backtrace_requested()) {
+    raw_write(stderr_fd, "stack backtrace:\n");
+    std::uint64_t index = 0;
+    _Unwind_Backtrace(write_frame, &index);
+  } else {
+    Text<256> note;
+    note << "note: run with `" << backtrace_variable << "=1` environment variable to display a backtrace\n";
+    raw_write(stderr_fd, note.view());
+  }
+  throw stop;
+}
+
+}  // namespace rt

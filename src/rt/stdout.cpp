@@ -1,0 +1,108 @@
+#include "rt/stdout.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "rt/fatal.h"
+#include "rt/raw_write.h"
+#include "rt/text.h"
+
+namespace rt {
+namespace {
+
+// Writes `data` whole, continuing after partial writes. A descriptor that is not open at all
+// counts as written: there is nobody to tell, and the output is dropped.
+WriteError write_all(int fd, const char* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  while (written < size) {
+    const ssize_t n = retry_on_eintr([&] { return ::write(fd, data + written, size - written); });
+    if (n < 0) {
+      if (errno == EBADF) {
+        written = size;
+        return 0;
+      }
+      return errno;
+    }
+    if (n == 0) return write_zero;
+    written += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Hands the first `size` buffered bytes over; whatever was not taken stays at the front.
+WriteError hand_over(LineWriter& w, std::size_t size) {
+  std::size_t written;
+  const WriteError e = write_all(w.fd, w.buffer, size, written);
+  std::memmove(w.buffer, w.buffer + written, w.used - written);
+  w.used -= written;
+  return e;
+}
+
+[[noreturn]] void stop_printing(WriteError e, Location where = Location::here()) {
+  char room[128];
+  panic(where, "failed printing to stdout: ", describe(e, room));
+}
+
+void require(WriteError e) {
+  if (e != 0) stop_printing(e);
+}
+
+// Bytes up to and including the last line feed of the buffer, or 0 without one.
+std::size_t completed(const LineWriter& w) {
+  const void* last = memrchr(w.buffer, '\n', w.used);
+  return last == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(last) - w.buffer) + 1;
+}
+
+// Keeps `s`, which holds no line feed, making room first when it does not fit.
+void hold(LineWriter& w, std::string_view s) {
+  if (w.used + s.size() > LineWriter::capacity) require(hand_over(w, w.used));
+  if (s.size() >= LineWriter::capacity) {
+    std::size_t written;
+    require(write_all(w.fd, s.data(), s.size(), written));
+    return;
+  }
+  std::memcpy(w.buffer + w.used, s.data(), s.size());
+  w.used += s.size();
+}
+
+}  // namespace
+
+void print(LineWriter& w, std::string_view s) {
+  // A completed line that an earlier print could not hand over gets one more try, then counts.
+  if (const std::size_t held = completed(w)) require(hand_over(w, held));
+
+  const std::size_t last_newline = s.rfind('\n');
+  if (last_newline == std::string_view::npos) return hold(w, s);
+  const std::string_view lines = s.substr(0, last_newline + 1);
+  if (w.used + lines.size() <= LineWriter::capacity) {
+    std::memcpy(w.buffer + w.used, lines.data(), lines.size());
+    w.used += lines.size();
+    (void)hand_over(w, w.used);  // A failure here is reported by the next print, if it fails again.
+  } else {
+    // Too long to keep: no later print could retry it, so it goes now or the run stops.
+    require(hand_over(w, w.used));
+    std::size_t written;
+    require(write_all(w.fd, lines.data(), lines.size(), written));
+  }
+  hold(w, s.substr(last_newline + 1));
+}
+
+WriteError write_out(LineWriter& w) { return hand_over(w, w.used); }
+
+std::string_view describe(WriteError e, char (&room)[128]) {
+  if (e == write_zero) return "failed to write whole buffer";
+  // strerrordesc_np: the untranslated text, with no locale and no allocation behind it.
+  const char* text = strerrordesc_np(e);
+  Text<sizeof room> out;
+  out << (text != nullptr ? text : "Unknown error") << " (os error " << static_cast<std::uint64_t>(e) << ")";
+  std::memcpy(room, out.data, out.size);
+  return {room, out.size};
+}
+
+LineWriter& standard_output() {
+  static LineWriter out{STDOUT_FILENO};  // Constant-initialised: no guard, no start-up cost.
+  return out;
+}
+
+}  // namespace rt

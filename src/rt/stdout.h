@@ -1,0 +1,40 @@
+// Line-buffered output over write(2). A print that holds a line feed hands everything up to its
+// last line feed to the system in one write; a hand-over that fails is kept and tried again by the
+// next print, and only a second failure stops the run with "failed printing to stdout: ...".
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace rt {
+
+/// A descriptor with its buffer; a plain value so tests can drive one over any descriptor.
+struct LineWriter {
+  static constexpr std::size_t capacity = 1024;
+  int fd;
+  std::size_t used = 0;
+  char buffer[capacity] = {};
+};
+
+/// What a hand-over to the system ended with: 0, an errno value, or `write_zero`.
+using WriteError = int;
+
+/// The system took no byte of a non-empty write.
+inline constexpr WriteError write_zero = -1;
+
+/// Prints `s` through `w`, or stops the run on an error that can no longer be deferred.
+void print(LineWriter& w, std::string_view s);
+
+/// Hands everything that `w` still holds to the system once; what fails stays held.
+WriteError write_out(LineWriter& w);
+
+/// The text of `e` as reports show it, such as "Broken pipe (os error 32)".
+std::string_view describe(WriteError e, char (&room)[128]);
+
+/// The writer for standard output.
+LineWriter& standard_output();
+
+/// Prints `s` on standard output.
+inline void print(std::string_view s) { print(standard_output(), s); }
+
+}  // namespace rt
