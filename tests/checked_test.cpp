@@ -1,0 +1,59 @@
+#include "rt/checked.h"
+
+#include <gtest/gtest.h>
+
+#include "stop.h"
+
+using testing_support::stop_of;
+using testing_support::where_stops;
+
+namespace {
+
+constexpr std::uint64_t max = UINT64_MAX;
+
+TEST(Checked, ReturnsExactResultsUpToTheBoundary) {
+  EXPECT_EQ(rt::checked_add(max - 3, 3), max);
+  EXPECT_EQ(rt::checked_sub(5, 5), 0u);
+  EXPECT_EQ(rt::add_at(max - 1, std::uint64_t{1}), max);
+  EXPECT_EQ(rt::mul_at(std::uint64_t{1} << 32, (std::uint64_t{1} << 32) - 1), max - ((std::uint64_t{1} << 32) - 1));
+  EXPECT_EQ(rt::sub_at(INT64_MIN + 1, std::int64_t{1}), INT64_MIN);
+  EXPECT_EQ(rt::sub_at(std::int64_t{-1}, INT64_MAX), INT64_MIN);
+}
+
+TEST(Checked, OverflowStopsWithItsMessage) {
+  const struct {
+    void (*op)();
+    const char* message;
+  } cases[] = {
+      {[] { rt::checked_add(max, 1); }, "attempt to add with overflow"},
+      {[] { rt::add_at(max - 2, std::uint64_t{3}); }, "attempt to add with overflow"},
+      {[] { rt::checked_sub(0, 1); }, "attempt to subtract with overflow"},
+      {[] { rt::sub_at(std::uint64_t{3}, std::uint64_t{4}); }, "attempt to subtract with overflow"},
+      {[] { rt::sub_at(std::int64_t{0}, INT64_MIN); }, "attempt to subtract with overflow"},
+      {[] { rt::sub_at(INT64_MIN, std::int64_t{1}); }, "attempt to subtract with overflow"},
+      {[] { rt::mul_at(std::uint64_t{1} << 32, std::uint64_t{1} << 32); }, "attempt to multiply with overflow"},
+  };
+  for (const auto& c : cases) {
+    const auto stop = stop_of(c.op);
+    ASSERT_TRUE(stop) << c.message;
+    EXPECT_EQ(stop->message, c.message);
+  }
+}
+
+TEST(Checked, AtFormsNameTheCallerAndSharedRoutinesNameThemselves) {
+  const std::string add_here = where_stops([] { rt::add_at(max, std::uint64_t{1}); });
+  const std::string add_there = where_stops([] { rt::add_at(max, std::uint64_t{1}); });
+  EXPECT_EQ(add_here.rfind("tests/checked_test.cpp:", 0), 0u) << add_here;
+  EXPECT_NE(add_here, add_there);
+
+  const std::string shared_add = where_stops([] { rt::checked_add(max, 1); });
+  EXPECT_EQ(shared_add, where_stops([] { rt::checked_add(1, max); }));
+  EXPECT_EQ(shared_add.rfind("src/rt/checked.h:", 0), 0u) << shared_add;
+
+  const std::string shared_sub = where_stops([] { rt::checked_sub(0, 1); });
+  EXPECT_EQ(shared_sub, where_stops([] { rt::checked_sub(7, 9); }));
+  EXPECT_EQ(shared_sub.rfind("src/rt/checked.h:", 0), 0u) << shared_sub;
+  EXPECT_NE(shared_add, shared_sub);
+}
+
+}  // namespace

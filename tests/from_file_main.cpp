@@ -1,0 +1,35 @@
+// The program, with its list text taken from the file named by its one argument, so that the
+// end-to-end tests can try any list without a rebuild. Everything else is the shipped code.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "report.h"
+#include "rt/start.h"
+
+namespace {
+
+std::string list_text;
+
+bool read_list(const char* path) {
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) return false;
+  char data[65536];
+  ssize_t n;
+  while ((n = read(fd, data, sizeof data)) > 0) list_text.append(data, static_cast<std::size_t>(n));
+  close(fd);
+  return n == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || !read_list(argv[1])) {
+    std::fprintf(stderr, "usage: %s LIST-FILE\n", argv[0]);
+    return 2;
+  }
+  return rt::start(argc, argv, [] { tarvik::report(list_text); });
+}

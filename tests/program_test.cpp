@@ -1,0 +1,186 @@
+// The whole program as a user runs it: exact standard output, diagnostic and exit status.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "reference.h"
+
+using testing_support::Ended;
+using testing_support::Options;
+using testing_support::Output;
+using testing_support::run;
+using testing_support::temp_file;
+
+namespace {
+
+const std::string note = "note: run with `TARVIK_BACKTRACE=1` environment variable to display a backtrace\n";
+const std::string parse = "called `Result::unwrap()` on an `Err` value: ParseIntError { kind: ";
+
+Ended run_on(const std::string& list, const Options& options = {}) {
+  return run({TARVIK_FROM_FILE, temp_file(list)}, options);
+}
+
+// The diagnostic's first line up to the line number: message, then the file that failed.
+std::string diagnostic_start(const std::string& message, const std::string& file) {
+  return "thread 'main' panicked at '" + message + "', " + file + ":";
+}
+
+void expect_stop(const Ended& ended, const std::string& message, const std::string& file, const std::string& out = "") {
+  EXPECT_TRUE(ended.exited);
+  EXPECT_EQ(ended.code, 101);
+  EXPECT_EQ(ended.out, out);
+  EXPECT_EQ(ended.err.rfind(diagnostic_start(message, file), 0), 0u) << ended.err;
+  EXPECT_TRUE(ended.err.ends_with("\n" + note)) << ended.err;
+  EXPECT_EQ(std::count(ended.err.begin(), ended.err.end(), '\n'), 2) << ended.err;
+}
+
+TEST(Program, PrintsTheTwoReportLines) {
+  const struct {
+    std::string list;
+    std::string out;
+  } cases[] = {
+      {"1\n2\n3\n6\n", "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n"},
+      {"6\n3\n1\n2", "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n"},
+      {"+6\r\n003\n1\r\n2\n", "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n"},
+      {"4\n1\n", "Counts : (1, 2), solution 2\nNumber of paths possible : 1\n"},
+      {"1\n3\n4\n7\n", "Counts : (2, 2), solution 4\nNumber of paths possible : 3\n"},
+  };
+  for (const auto& c : cases) {
+    const Ended ended = run_on(c.list);
+    EXPECT_TRUE(ended.exited && ended.code == 0) << c.list << ended.err;
+    EXPECT_EQ(ended.out, c.out) << c.list;
+    EXPECT_EQ(ended.err, "") << c.list;
+  }
+}
+
+TEST(Program, StopsBeforePrintingAnything) {
+  const std::string one_to_74 = [] {
+    std::string text;
+    for (int v = 1; v <= 74; ++v) text += std::to_string(v) + "\n";
+    return text;
+  }();
+  const struct {
+    std::string list;
+    std::string message;
+    std::string file;
+  } cases[] = {
+      {"", "called `Option::unwrap()` on a `None` value", "src/chain.cpp"},
+      {"1\n\n4\n", parse + "Empty }", "src/report.cpp"},
+      {"\n1\n", parse + "Empty }", "src/report.cpp"},
+      {"1\n4\n\n", parse + "Empty }", "src/report.cpp"},
+      {"1\n\r\n", parse + "Empty }", "src/report.cpp"},
+      {"1\n+\n", parse + "Empty }", "src/report.cpp"},
+      {"1\n-4\n", parse + "InvalidDigit }", "src/report.cpp"},
+      {"1\n4\r\r\n", parse + "InvalidDigit }", "src/report.cpp"},
+      {"x\n\n", parse + "InvalidDigit }", "src/report.cpp"},
+      {"18446744073709551616\n", parse + "Overflow }", "src/report.cpp"},
+      {"1\n1\n4\n", "internal error: entered unreachable code", "src/chain.cpp"},
+      {"0\n1\n4\n", "internal error: entered unreachable code", "src/chain.cpp"},
+      {"1\n5\n", "internal error: entered unreachable code", "src/chain.cpp"},
+      {"1\n2\n3\n", "called `Option::unwrap()` on a `None` value", "src/chain.cpp"},
+      {one_to_74 + "77\n", "attempt to add with overflow", "src/rt/checked.h"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.list));
+    expect_stop(run_on(c.list), c.message, c.file);
+  }
+}
+
+TEST(Program, BacktraceIsWrittenWhenAsked) {
+  Options options;
+  options.environment = {"TARVIK_BACKTRACE=1"};
+  const Ended ended = run_on("", options);
+  EXPECT_EQ(ended.code, 101);
+  EXPECT_NE(ended.err.find("\nstack backtrace:\n  0: 0x"), std::string::npos) << ended.err;
+  EXPECT_EQ(ended.err.find("note:"), std::string::npos) << ended.err;
+
+  options.environment = {"TARVIK_BACKTRACE=0"};
+  EXPECT_TRUE(run_on("", options).err.ends_with(note));
+}
+
+TEST(Program, StandardOutputFailures) {
+  const std::string list = "1\n2\n3\n6\n";
+  {
+    SCOPED_TRACE("reader gone before the start");
+    Options options;
+    options.output = Output::broken_pipe;
+    expect_stop(run_on(list, options), "failed printing to stdout: Broken pipe (os error 32)", "src/rt/stdout.cpp");
+  }
+  {
+    SCOPED_TRACE("/dev/full");
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available here";
+    Options options;
+    options.output = Output::dev_full;
+    expect_stop(run_on(list, options), "failed printing to stdout: No space left on device (os error 28)",
+                "src/rt/stdout.cpp");
+  }
+  {
+    SCOPED_TRACE("standard output not open");
+    Options options;
+    options.output = Output::closed;
+    const Ended ended = run_on(list, options);
+    EXPECT_TRUE(ended.exited);
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_EQ(ended.err, "");
+  }
+}
+
+TEST(Program, InterruptedWriteIsRetried) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const Ended ended = run({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                           "inject=write:error=EINTR:when=1", TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
+  if (ended.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "ptrace is not permitted here: " << ended.err;
+  EXPECT_EQ(ended.code, 0) << ended.err;
+  EXPECT_EQ(ended.out, "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n");
+  EXPECT_EQ(ended.err, "");
+}
+
+TEST(Program, ShippedBinaryAnswersForItsBuiltInList) {
+  const Ended ended = run({TARVIK_BIN});
+  EXPECT_TRUE(ended.exited);
+  EXPECT_EQ(ended.code, 0);
+  EXPECT_EQ(ended.err, "");
+  const auto expected = reference::run(testing_support::read_file(TARVIK_LIST_SOURCE));
+  ASSERT_TRUE(expected.report) << expected.stop->message;
+  EXPECT_EQ(ended.out, *expected.report);
+}
+
+TEST(Program, ShippedBinaryHoldsNoAbsolutePathOfTheTree) {
+  const std::string binary = testing_support::read_file(TARVIK_BIN);
+  ASSERT_FALSE(binary.empty());
+  EXPECT_EQ(binary.find(PROJECT_SOURCE_DIR), std::string::npos);
+  EXPECT_EQ(binary.find(PROJECT_BINARY_DIR), std::string::npos);
+  EXPECT_NE(binary.find("src/chain.cpp"), std::string::npos) << "diagnostics should name files relative to the tree";
+}
+
+TEST(BuiltInList, HasItsDocumentedShape) {
+  const std::string text = testing_support::read_file(TARVIK_DEFAULT_LIST);
+  EXPECT_EQ(text.size(), 284u);
+  ASSERT_TRUE(text.ends_with('\n'));
+  std::vector<std::uint64_t> values;
+  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    ASSERT_TRUE(!line.empty() && line.size() <= 3 && line[0] != '0' &&
+                line.find_first_not_of("0123456789") == std::string::npos)
+        << line;
+    values.push_back(std::stoull(line));
+  }
+  ASSERT_EQ(values.size(), 89u);
+  EXPECT_FALSE(std::is_sorted(values.begin(), values.end()));
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end()) << "values repeat";
+  EXPECT_EQ(values.front(), 1u);
+  EXPECT_EQ(values.back(), 137u);
+  std::set<std::uint64_t> steps;
+  for (std::size_t i = 0; i < values.size(); ++i) steps.insert(values[i] - (i == 0 ? 0 : values[i - 1]));
+  EXPECT_EQ(steps, (std::set<std::uint64_t>{1, 3}));
+}
+
+}  // namespace

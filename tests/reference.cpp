@@ -1,0 +1,138 @@
+#include "reference.h"
+
+#include <algorithm>
+#include <map>
+
+namespace reference {
+namespace {
+
+using u64 = std::uint64_t;
+__extension__ using i128 = __int128;  // Wide enough to hold every exact result.
+constexpr i128 u64_max = static_cast<i128>(UINT64_MAX);
+constexpr i128 i64_min = -(static_cast<i128>(1) << 63);
+constexpr i128 i64_max = (static_cast<i128>(1) << 63) - 1;
+
+const char* const none = "called `Option::unwrap()` on a `None` value";
+
+// Arithmetic is done exactly in 128 bits and range-checked, independently of the shipped helpers.
+u64 add(u64 a, u64 b, Check check) {
+  const i128 sum = static_cast<i128>(a) + b;
+  if (sum > u64_max) throw Stop{"attempt to add with overflow", check};
+  return static_cast<u64>(sum);
+}
+
+template <typename T, typename F>
+Outcome<T> capture(F f) {
+  try {
+    return {f(), std::nullopt};
+  } catch (const Stop& stop) {
+    return {std::nullopt, stop};
+  }
+}
+
+u64 read(std::string_view line) {
+  std::string_view digits = line;
+  if (digits.empty()) throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Empty }", Check::parse};
+  if (digits[0] == '+') digits.remove_prefix(1);
+  if (digits.empty()) throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Empty }", Check::parse};
+  i128 value = 0;
+  for (unsigned char c : digits) {
+    if (!(c >= 0x30 && c <= 0x39))
+      throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: InvalidDigit }", Check::parse};
+    value = value * 10;
+    if (value > u64_max) throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Overflow }", Check::parse};
+    value += c - 0x30;
+    if (value > u64_max) throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Overflow }", Check::parse};
+  }
+  return static_cast<u64>(value);
+}
+
+std::pair<u64, u64> count_steps(const std::vector<u64>& sorted) {
+  std::map<u64, u64> counts;
+  u64 previous = 0;
+  for (u64 elt : sorted) {
+    if (elt < previous) throw Stop{"attempt to subtract with overflow", Check::census_order};
+    const u64 x = elt - previous;
+    if (x < 1 || x > 3) throw Stop{"internal error: entered unreachable code", Check::census_step};
+    auto it = counts.find(x);
+    if (it == counts.end())
+      counts[x] = 1;
+    else
+      it->second = add(it->second, 1, Check::census_increment);
+    previous = elt;
+  }
+  if (!counts.count(1)) throw Stop{none, Check::census_key1};
+  if (!counts.count(3)) throw Stop{none, Check::census_key3};
+  return {counts[1], add(counts[3], 1, Check::census_last_step)};
+}
+
+u64 count_paths(const std::vector<u64>& folts) {
+  std::vector<u64> counts{0};
+  counts.insert(counts.end(), folts.begin(), folts.end());
+  std::sort(counts.begin(), counts.end());
+  counts.push_back(add(counts.back(), 3, Check::paths_top));
+  std::map<u64, u64> diffs{{counts.back(), 1}};
+  for (std::size_t i = counts.size() - 1; i-- > 0;) {
+    const u64 foltage = counts[i];
+    u64 count = 0;
+    for (u64 x : counts) {
+      // Each value read as two's complement; the exact difference must fit 64 signed bits.
+      const auto as_signed = [](u64 v) { return v >= (u64{1} << 63) ? static_cast<i128>(v) - (static_cast<i128>(1) << 64) : static_cast<i128>(v); };
+      const i128 difference = as_signed(x) - as_signed(foltage);
+      if (difference < i64_min || difference > i64_max) throw Stop{"attempt to subtract with overflow", Check::paths_move};
+      if (difference >= 1 && difference <= 3) count = add(count, diffs.at(x), Check::paths_sum);
+    }
+    diffs[foltage] = count;
+  }
+  return diffs.at(0);
+}
+
+}  // namespace
+
+Outcome<u64> read_line(std::string_view line) {
+  return capture<u64>([&] { return read(line); });
+}
+
+std::vector<std::string> split(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  for (auto& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  return lines;
+}
+
+Outcome<std::pair<u64, u64>> census(const std::vector<u64>& sorted) {
+  return capture<std::pair<u64, u64>>([&] { return count_steps(sorted); });
+}
+
+Outcome<u64> paths(const std::vector<u64>& folts) {
+  return capture<u64>([&] { return count_paths(folts); });
+}
+
+Run run(std::string_view text) {
+  try {
+    std::vector<u64> folts;
+    for (const auto& line : split(text)) folts.push_back(read(line));
+    std::sort(folts.begin(), folts.end());
+    const auto [ones, threes] = count_steps(folts);
+    const u64 ways = count_paths(folts);
+    const i128 product = static_cast<i128>(ones) * threes;
+    if (product > u64_max) throw Stop{"attempt to multiply with overflow", Check::product};
+    return {"Counts : (" + std::to_string(ones) + ", " + std::to_string(threes) + "), solution " +
+                std::to_string(static_cast<u64>(product)) + "\nNumber of paths possible : " + std::to_string(ways) + "\n",
+            std::nullopt};
+  } catch (const Stop& stop) {
+    return {std::nullopt, stop};
+  }
+}
+
+}  // namespace reference

@@ -1,0 +1,50 @@
+// Runs code that may end in a fatal stop and reports how it ended, with standard error silenced.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "rt/fatal.h"
+
+namespace testing_support {
+
+/// A fatal stop as tests compare it: the message and the location as "file:line:column".
+struct Stopped {
+  std::string message;
+  std::string where;
+  bool operator==(const Stopped&) const = default;
+};
+
+inline std::string to_string(rt::Location at) {
+  return std::string(at.file) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+/// The stop that `f()` ended in, or nothing when it returned.
+template <typename F>
+std::optional<Stopped> stop_of(F&& f) {
+  const int saved = dup(2);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 2);
+  close(null);
+  std::optional<Stopped> result;
+  try {
+    f();
+  } catch (const rt::Stop& stop) {
+    result = Stopped{std::string(stop.message()), to_string(stop.where)};
+  }
+  dup2(saved, 2);
+  close(saved);
+  return result;
+}
+
+/// The location named by the stop of `f()`, which must stop.
+template <typename F>
+std::string where_stops(F&& f) {
+  const auto stop = stop_of(f);
+  return stop ? stop->where : "(did not stop)";
+}
+
+}  // namespace testing_support
