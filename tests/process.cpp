@@ -64,7 +64,9 @@ std::string slurp(int fd) {
 }  // namespace
 
 Ended run(const std::vector<std::string>& argv, const Options& options) {
-  const int err = open_temp();
+  // Standard error is a pipe, so that a file size limit set for the child does not cut it short.
+  int err_pipe[2];
+  if (pipe(err_pipe) != 0) std::abort();
   int out = -1;
   switch (options.output) {
     case Output::captured: out = open_temp(); break;
@@ -81,11 +83,19 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
   }
   std::fflush(nullptr);
   const pid_t pid = fork();
-  if (pid == 0) exec_child(argv, options, out, err);
+  if (pid == 0) {
+    close(err_pipe[0]);
+    exec_child(argv, options, out, err_pipe[1]);
+  }
+  close(err_pipe[1]);
+  std::string err;
+  char data[4096];
+  for (ssize_t n; (n = read(err_pipe[0], data, sizeof data)) > 0;) err.append(data, static_cast<std::size_t>(n));
+  close(err_pipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
 
-  Ended ended{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), "", slurp(err)};
+  Ended ended{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), "", err};
   if (options.output == Output::captured) {
     ended.out = slurp(out);
   } else if (out >= 0) {

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "rt/fatal.h"
+#include "rt/signals.h"
 #include "rt/stdout.h"
 #include "rt/thread.h"
 
@@ -24,15 +25,17 @@ void ignore_broken_pipe() {
 int start(int argc, char** argv, void (*body)()) {
   stored_arguments = {argv, static_cast<std::size_t>(argc)};
   ignore_broken_pipe();
+  install_stack_overflow_handler();
   name_thread("main");
   try {
     body();
+    finish(standard_output());
+    return 0;
   } catch (const Stop&) {
+    // The diagnostic is out; what is still held gets one last try, and its errors are ignored.
     (void)write_out(standard_output());
     return stopped_status;
   }
-  (void)write_out(standard_output());
-  return 0;
 }
 
 std::span<char* const> arguments() { return stored_arguments; }

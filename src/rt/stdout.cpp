@@ -90,6 +90,11 @@ void print(LineWriter& w, std::string_view s) {
 
 WriteError write_out(LineWriter& w) { return hand_over(w, w.used); }
 
+void finish(LineWriter& w) {
+  const WriteError e = write_out(w);
+  if (e != EPIPE) require(e);
+}
+
 std::string_view describe(WriteError e, char (&room)[128]) {
   if (e == write_zero) return "failed to write whole buffer";
   // strerrordesc_np: the untranslated text, with no locale and no allocation behind it.

@@ -28,6 +28,11 @@ void print(LineWriter& w, std::string_view s);
 /// Hands everything that `w` still holds to the system once; what fails stays held.
 WriteError write_out(LineWriter& w);
 
+/// Writes out what `w` still holds after a normal run. A reader that has gone is no error (a pipe
+/// into a reader that stops early is a normal use); any other failure stops the run, since a lost
+/// line must not end in a status of success.
+void finish(LineWriter& w);
+
 /// The text of `e` as reports show it, such as "Broken pipe (os error 32)".
 std::string_view describe(WriteError e, char (&room)[128]);
 

@@ -1,0 +1,9 @@
+// Turning a stack overflow into a clear message and an abort, instead of a bare SIGSEGV.
+#pragma once
+
+namespace rt {
+
+/// Installs the fault handler for SIGSEGV and SIGBUS where they still have their default action.
+void install_stack_overflow_handler();
+
+}  // namespace rt

@@ -1,0 +1,126 @@
+// What the start-up code and the runtime promise under faults: stack overflow, wild writes,
+// unmet allocations, dispositions set by others, lost output, and no leak on any way out.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "process.h"
+
+using testing_support::Ended;
+using testing_support::Options;
+using testing_support::run;
+using testing_support::temp_file;
+
+namespace {
+
+const std::string line1 = "Counts : (3, 2), solution 6\n";
+const std::string line2 = "Number of paths possible : 4\n";
+
+bool installed(const char* path) { return access(path, X_OK) == 0; }
+
+TEST(Faults, EndAsTheirKindRequires) {
+  const struct {
+    const char* mode;
+    bool exited;
+    int code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"overflow", false, SIGABRT, "", "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n"},
+      {"wild", false, SIGSEGV, "", ""},
+      {"own-handler", true, 3, "", "own handler\n"},
+      {"ignored", true, 0, "SIGSEGV ignored\nSIGBUS ignored\n", ""},
+      {"alloc", false, SIGABRT, "", "memory allocation of 4611686018427387904 bytes failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const Ended ended = run({TARVIK_FAULTS, c.mode});
+    EXPECT_EQ(ended.exited, c.exited);
+    EXPECT_EQ(ended.code, c.code);
+    EXPECT_EQ(ended.out, c.out);
+    EXPECT_EQ(ended.err, c.err);
+  }
+}
+
+TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
+  {
+    SCOPED_TRACE("file size limit reached by line 2");
+    Options options;
+    options.file_size_limit = static_cast<long>(line1.size());
+    const Ended ended = run({TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")}, options);
+    EXPECT_TRUE(ended.exited);
+    EXPECT_EQ(ended.code, 101);
+    EXPECT_EQ(ended.out, line1);
+    EXPECT_EQ(ended.err.rfind("thread 'main' panicked at 'failed printing to stdout: File too large (os error 27)', "
+                              "src/rt/stdout.cpp:",
+                              0),
+              0u)
+        << ended.err;
+  }
+  {
+    SCOPED_TRACE("reader gone after line 1");
+    if (!installed("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+    const Ended ended = run({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                             "inject=write:error=EPIPE:when=2+", TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
+    if (ended.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "ptrace is not permitted here: " << ended.err;
+    EXPECT_TRUE(ended.exited);
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_EQ(ended.out, line1);
+    EXPECT_EQ(ended.err, "");
+  }
+}
+
+TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
+  if (!installed("/usr/bin/readelf")) GTEST_SKIP() << "readelf is not installed";
+  const std::string listing = temp_file("");
+  ASSERT_EQ(std::system(("/usr/bin/readelf -d " TARVIK_BIN " > " + listing).c_str()), 0);
+  const std::set<std::string> allowed = {"libc.so.6",       "libm.so.6",         "libdl.so.2",
+                                         "libpthread.so.0", "libgcc_s.so.1",     "ld-linux-x86-64.so.2"};
+  std::istringstream lines(testing_support::read_file(listing));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("(NEEDED)") == std::string::npos) continue;
+    const auto open = line.find('[');
+    const auto close = line.find(']');
+    ASSERT_NE(open, std::string::npos) << line;
+    const std::string library = line.substr(open + 1, close - open - 1);
+    EXPECT_TRUE(allowed.count(library)) << "needs " << library;
+  }
+}
+
+// Every way the whole program can end, checked for memory errors and for blocks left behind.
+TEST(Valgrind, NoWayOutLosesABlock) {
+  if (!installed("/usr/bin/valgrind")) GTEST_SKIP() << "valgrind is not installed";
+  std::string one_to_74;
+  for (int v = 1; v <= 74; ++v) one_to_74 += std::to_string(v) + "\n";
+  const struct {
+    std::string list;
+    int code;
+  } cases[] = {
+      {"1\n2\n3\n6\n", 0},
+      {"1\n\n", 101},                          // Empty
+      {"1\nx\n", 101},                         // InvalidDigit
+      {"99999999999999999999\n", 101},         // Overflow
+      {"1\n1\n", 101},                         // step of zero
+      {"1\n4\n2\n", 101},                      // not ascending
+      {"3\n6\n", 101},                         // no one-step
+      {"1\n2\n", 101},                         // no three-step
+      {one_to_74 + "77\n", 101},               // path count's addition overflow
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.list.substr(0, 20)));
+    const Ended ended = run({"/usr/bin/valgrind", "-q", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
+                             "--show-leak-kinds=definite,indirect", "--error-exitcode=9", TARVIK_FROM_FILE,
+                             temp_file(c.list)});
+    EXPECT_TRUE(ended.exited);
+    EXPECT_EQ(ended.code, c.code) << ended.err;
+    EXPECT_EQ(ended.err.find("=="), std::string::npos) << ended.err;
+  }
+}
+
+}  // namespace
