@@ -1,7 +1,7 @@
 #include "chain.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <array>
 #include <vector>
 
 #include "rt/checked.h"
@@ -9,63 +9,109 @@
 namespace tarvik {
 namespace {
 
-using Map = std::unordered_map<std::uint64_t, std::uint64_t>;
+using u64 = std::uint64_t;
 
-std::uint64_t* find(Map& map, std::uint64_t key) {
-  const auto it = map.find(key);
-  return it == map.end() ? nullptr : &it->second;
+// The census's map from step size to count. Only sizes 1 to 3 are ever tallied, so a direct
+// table serves; a count is at least 1 once its size has been walked, so 0 stands for no entry.
+using Tally = std::array<u64, 4>;
+
+u64* find(Tally& tally, u64 step) { return tally[step] == 0 ? nullptr : &tally[step]; }
+
+constexpr u64 half = u64{1} << 63;
+
+// The move test's subtraction: both values read as signed 64-bit, checked, so that across 2^63
+// it overflows and stops the run.
+std::int64_t move_test(u64 x, u64 foltage) {
+  return rt::sub_at(static_cast<std::int64_t>(x), static_cast<std::int64_t>(foltage));
 }
+
+// The number of paths from one value up, with the copies of the value in the list.
+struct Memo {
+  u64 value;
+  u64 copies;
+  u64 paths;
+};
 
 }  // namespace
 
-std::pair<std::uint64_t, std::uint64_t> solve_part1(std::span<const std::uint64_t> folts) {
-  // The map rides along in the accumulator, moved from element to element, never copied.
+std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
+  // The tally rides along in the accumulator, moved from element to element, never copied.
   struct Acc {
-    std::uint64_t previous;
-    Map counts;
+    u64 previous;
+    Tally counts;
   };
-  const auto step = [](Acc acc, std::uint64_t elt) {
-    const std::uint64_t x = rt::checked_sub(elt, acc.previous);
+  const auto step = [](Acc acc, u64 elt) {
+    const u64 x = rt::checked_sub(elt, acc.previous);
     if (x < 1 || x > 3) rt::panic(rt::Location::here(), "internal error: entered unreachable code");
-    if (std::uint64_t* count = find(acc.counts, x))
-      *count = rt::add_at(*count, std::uint64_t{1});
+    if (u64* count = find(acc.counts, x))
+      *count = rt::add_at(*count, u64{1});
     else
-      acc.counts.emplace(x, 1);
+      acc.counts[x] = 1;
     acc.previous = elt;
     return acc;
   };
   Acc acc{0, {}};
-  for (const std::uint64_t elt : folts) acc = step(std::move(acc), elt);
-  Map counts = std::move(acc.counts);
+  for (const u64 elt : folts) acc = step(std::move(acc), elt);
+  Tally counts = acc.counts;
 
-  const std::uint64_t ones = rt::unwrap(find(counts, 1));
-  const std::uint64_t threes = rt::unwrap(find(counts, 3));
+  const u64 ones = rt::unwrap(find(counts, 1));
+  const u64 threes = rt::unwrap(find(counts, 3));
   // The last step, from the largest foltage to the top value, is always a three and never walked.
-  return {ones, rt::add_at(threes, std::uint64_t{1})};
+  return {ones, rt::add_at(threes, u64{1})};
 }
 
-std::uint64_t solve_part2(std::span<const std::uint64_t> folts) {
-  std::vector<std::uint64_t> counts;
+// The count is defined by a quadratic walk: for every element `foltage` of the sorted chain but
+// the top, in descending order, a pass tests every element x from the front with the checked
+// signed subtraction x - foltage, and sums the counts of the x that lie 1 to 3 above. This walk
+// gives the same outcome in linear time after the sort, for these reasons:
+// - Within a pass only x on the other side of 2^63 from `foltage` can overflow the subtraction:
+//   for foltage below, any x >= 2^63 with x - foltage < 2^63; for foltage at or above, any
+//   x < 2^63 with foltage - x <= 2^63. Since the chain is sorted, the smallest element at or
+//   above 2^63, or the largest below it, decides for the whole pass.
+// - Elements below 2^63 come first in the walk. So for foltage at or above 2^63 the overflow
+//   check precedes every term of its sum; for foltage below, the terms below 2^63 are summed
+//   first, and an x at or above 2^63 within reach would overflow before it adds anything.
+// - A pass's terms are never negative, so its sum overflows exactly when its total exceeds
+//   2^64 - 1, in any order; each copy of a value in reach adds that value's count once.
+// - The copies of one value compute the same count and make the same checks, so one pass per
+//   distinct value stands for all of them; the values in reach are among the three nearest
+//   distinct values above.
+// - Every value of exactly 2^63 fails: its pass tests the leading 0. The top value is never a
+//   foltage, which is why a distance of exactly 2^63 up to the top value passes.
+u64 solve_part2(std::span<const u64> folts) {
+  std::vector<u64> counts;
   counts.reserve(folts.size() + 2);
   counts.push_back(0);
   counts.insert(counts.end(), folts.begin(), folts.end());
-  std::sort(counts.begin(), counts.end());
+  if (!std::is_sorted(counts.begin(), counts.end())) std::sort(counts.begin(), counts.end());
   counts.push_back(rt::checked_add(counts.back(), 3));
 
-  Map diffs;
-  diffs.emplace(counts.back(), 1);
-  for (auto it = counts.rbegin() + 1; it != counts.rend(); ++it) {
-    const std::uint64_t foltage = *it;
-    std::uint64_t count = 0;
-    for (const std::uint64_t x : counts) {
-      // Compared as signed values on purpose: across 2^63 the difference overflows and stops.
-      const std::int64_t difference =
-          rt::sub_at(static_cast<std::int64_t>(x), static_cast<std::int64_t>(foltage));
-      if (difference >= 1 && difference <= 3) count = rt::checked_add(count, rt::unwrap(find(diffs, x)));
+  const auto upper = std::partition_point(counts.begin(), counts.end(), [](u64 v) { return v < half; });
+  const u64 lower_max = *(upper - 1);  // The leading 0 is always below 2^63.
+  const bool has_upper = upper != counts.end();
+
+  // diffs: the three nearest distinct values above the current one, nearest first.
+  std::array<Memo, 3> diffs{{{counts.back(), 1, 1}}};
+  std::size_t known = 1;
+  for (auto end = counts.end() - 1; end != counts.begin();) {
+    const u64 foltage = *(end - 1);
+    u64 copies = 0;
+    for (; end != counts.begin() && *(end - 1) == foltage; --end) ++copies;
+
+    const bool foltage_upper = foltage >= half;
+    if (foltage_upper) move_test(lower_max, foltage);
+    u64 count = 0;
+    for (std::size_t i = 0; i < known; ++i) {
+      const Memo& above = diffs[i];
+      if (above.value - foltage > 3 || (above.value >= half) != foltage_upper) continue;
+      for (u64 copy = 0; copy < above.copies && above.paths != 0; ++copy) count = rt::checked_add(count, above.paths);
     }
-    diffs.insert_or_assign(foltage, count);
+    if (!foltage_upper && has_upper) move_test(*upper, foltage);
+
+    diffs = {Memo{foltage, copies, count}, diffs[0], diffs[1]};
+    known = std::min<std::size_t>(known + 1, diffs.size());
   }
-  return rt::unwrap(find(diffs, 0));
+  return diffs[0].paths;
 }
 
 }  // namespace tarvik

@@ -13,6 +13,7 @@ namespace tarvik {
 
 Report make_report(std::string_view input) {
   std::vector<std::uint64_t> folts;
+  folts.reserve(static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) + 1);
   for_each_line(input, [&](std::string_view line) { folts.push_back(read_foltage(line)); });
   std::sort(folts.begin(), folts.end());
 

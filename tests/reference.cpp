@@ -89,6 +89,23 @@ u64 count_paths(const std::vector<u64>& folts) {
 
 }  // namespace
 
+const char* name(Check check) {
+  switch (check) {
+    case Check::parse: return "parse";
+    case Check::census_order: return "census order";
+    case Check::census_step: return "census step";
+    case Check::census_increment: return "census increment";
+    case Check::census_key1: return "census key 1";
+    case Check::census_key3: return "census key 3";
+    case Check::census_last_step: return "census last step";
+    case Check::paths_top: return "paths top";
+    case Check::paths_move: return "paths move";
+    case Check::paths_sum: return "paths sum";
+    case Check::product: return "product";
+  }
+  return "?";
+}
+
 Outcome<u64> read_line(std::string_view line) {
   return capture<u64>([&] { return read(line); });
 }

@@ -26,6 +26,9 @@ enum class Check {
   product,           // the product of the census pair
 };
 
+/// The check's name, for messages.
+const char* name(Check check);
+
 struct Stop {
   std::string message;
   Check check;

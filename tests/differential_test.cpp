@@ -1,0 +1,118 @@
+// The shipped analyses against the literal reference model, on many random lists built to reach
+// every branch: overflowing runs of consecutive values, lists across 2^63, values near 2^64,
+// repeats, zeros and any order.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "chain.h"
+#include "checks.h"
+#include "reference.h"
+
+using reference::Check;
+using testing_support::as_shipped;
+using testing_support::location_of;
+using testing_support::stop_of;
+
+namespace {
+
+using List = std::vector<std::uint64_t>;
+constexpr std::uint64_t half = std::uint64_t{1} << 63;
+
+List random_list(std::mt19937_64& rng) {
+  const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); };
+  List list;
+  if (pick(8) == 0) {  // A run of consecutive values, long enough to overflow a pass's sum.
+    const std::uint64_t first = pick(3);
+    for (std::uint64_t v = first, last = first + 60 + pick(20); v <= last; ++v) list.push_back(v);
+  }
+  for (std::uint64_t count = pick(12); count-- > 0;) {
+    switch (pick(7)) {
+      case 0: list.push_back(pick(12)); break;                            // small, zeros included
+      case 1: list.push_back(half - 8 + pick(16)); break;                 // around 2^63
+      case 2: list.push_back(UINT64_MAX - pick(8)); break;                // near 2^64
+      case 3: list.push_back(rng()); break;                               // anywhere
+      case 4: if (!list.empty()) list.push_back(list[pick(list.size())]); break;  // a repeat
+      case 5: list.push_back(pick(2) ? half + 1 + pick(4) : pick(4) + 1); break;  // distances near 2^63
+      default: list.push_back((list.empty() ? 0 : list.back()) + 1 + pick(3)); break;  // a chain step
+    }
+  }
+  std::shuffle(list.begin(), list.end(), rng);
+  return list;
+}
+
+std::string describe(const List& list) { return testing::PrintToString(list); }
+
+TEST(Differential, SolvePart2MatchesTheLiteralWalk) {
+  std::mt19937_64 rng(20261220);
+  std::map<std::string, int> seen;
+  for (int i = 0; i < 20000; ++i) {
+    const List list = random_list(rng);
+    const auto expected = reference::paths(list);
+    std::uint64_t got = 0;
+    const auto stop = stop_of([&] { got = tarvik::solve_part2(list); });
+    if (expected.value) {
+      ASSERT_FALSE(stop) << describe(list) << " stopped with " << stop->message;
+      ASSERT_EQ(got, *expected.value) << describe(list);
+      const bool straddles = std::any_of(list.begin(), list.end(), [](auto v) { return v >= half; });
+      ++seen[straddles ? "value across 2^63" : *expected.value == 0 ? "no path" : "paths"];
+    } else {
+      ASSERT_TRUE(stop) << describe(list) << " returned " << got;
+      ASSERT_EQ(*stop, as_shipped(*expected.stop)) << describe(list);
+      const bool upper_pass = expected.stop->check == Check::paths_move &&
+                              std::any_of(list.begin(), list.end(), [](auto v) { return v > half; }) &&
+                              std::none_of(list.begin(), list.end(), [](auto v) { return v >= half - 3 && v < half; });
+      ++seen[std::string(reference::name(expected.stop->check)) + (upper_pass ? " from above" : "")];
+    }
+  }
+  // The generator must have reached every way the walk can end.
+  for (const char* kind :
+       {"paths", "no path", "value across 2^63", "paths top", "paths move", "paths move from above", "paths sum"})
+    EXPECT_GE(seen[kind], 20) << kind;
+}
+
+TEST(Differential, SolvePart1MatchesTheLiteralFold) {
+  std::mt19937_64 rng(1220);
+  std::map<std::string, int> seen;
+  for (int i = 0; i < 20000; ++i) {
+    List list;
+    const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); };
+    for (std::uint64_t v = 0, count = pick(10); count-- > 0;) list.push_back(v += pick(5));
+    if (pick(6) == 0 && list.size() > 1) std::swap(list[pick(list.size())], list[pick(list.size())]);
+    const auto expected = reference::census(list);
+    std::pair<std::uint64_t, std::uint64_t> got;
+    const auto stop = stop_of([&] { got = tarvik::solve_part1(list); });
+    if (expected.value) {
+      ASSERT_FALSE(stop) << describe(list) << " stopped with " << stop->message;
+      ASSERT_EQ(got, *expected.value) << describe(list);
+      ++seen["counts"];
+    } else {
+      ASSERT_TRUE(stop) << describe(list);
+      ASSERT_EQ(*stop, as_shipped(*expected.stop)) << describe(list);
+      ++seen[reference::name(expected.stop->check)];
+    }
+  }
+  for (const char* kind : {"counts", "census order", "census step", "census key 1", "census key 3"})
+    EXPECT_GE(seen[kind], 20) << kind;
+}
+
+TEST(Checks, LocationsAreDistinctWhereTheChecksAre) {
+  EXPECT_EQ(location_of(Check::paths_top), location_of(Check::paths_sum));  // both the shared addition
+  EXPECT_TRUE(location_of(Check::paths_top).starts_with("src/rt/checked.h:"));
+  EXPECT_TRUE(location_of(Check::census_order).starts_with("src/rt/checked.h:"));
+  EXPECT_TRUE(location_of(Check::parse).starts_with("src/report.cpp:"));
+  const Check own[] = {Check::census_step, Check::census_key1, Check::census_key3, Check::paths_move};
+  for (const Check a : own) {
+    EXPECT_TRUE(location_of(a).starts_with("src/chain.cpp:")) << location_of(a);
+    for (const Check b : own)
+      if (a != b) {
+        EXPECT_NE(location_of(a), location_of(b));
+      }
+  }
+}
+
+}  // namespace
