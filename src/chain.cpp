@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rt/checked.h"
+#include "sort.h"
 
 namespace tarvik {
 namespace {
@@ -82,34 +83,35 @@ u64 solve_part2(std::span<const u64> folts) {
   std::vector<u64> counts;
   counts.reserve(folts.size() + 2);
   counts.push_back(0);
-  counts.insert(counts.end(), folts.begin(), folts.end());
-  if (!std::is_sorted(counts.begin(), counts.end())) std::sort(counts.begin(), counts.end());
+  for (const u64 v : folts) counts.push_back(v);  // Not insert(): its memcpy would cost a symbol binding.
+  if (!std::is_sorted(counts.begin(), counts.end())) sort_ascending(counts);
   counts.push_back(rt::checked_add(counts.back(), 3));
 
   const auto upper = std::partition_point(counts.begin(), counts.end(), [](u64 v) { return v < half; });
   const u64 lower_max = *(upper - 1);  // The leading 0 is always below 2^63.
   const bool has_upper = upper != counts.end();
 
-  // diffs: the three nearest distinct values above the current one, nearest first.
-  std::array<Memo, 3> diffs{{{counts.back(), 1, 1}}};
-  std::size_t known = 1;
+  // diffs: the three nearest distinct values above the current one, nearest first; only they
+  // can lie within 3 of it.
+  Memo diffs[3] = {{counts.back(), 1, 1}, {counts.back(), 0, 0}, {counts.back(), 0, 0}};
   for (auto end = counts.end() - 1; end != counts.begin();) {
-    const u64 foltage = *(end - 1);
-    u64 copies = 0;
+    const u64 foltage = *--end;
+    u64 copies = 1;
     for (; end != counts.begin() && *(end - 1) == foltage; --end) ++copies;
 
     const bool foltage_upper = foltage >= half;
     if (foltage_upper) move_test(lower_max, foltage);
     u64 count = 0;
-    for (std::size_t i = 0; i < known; ++i) {
-      const Memo& above = diffs[i];
-      if (above.value - foltage > 3 || (above.value >= half) != foltage_upper) continue;
-      for (u64 copy = 0; copy < above.copies && above.paths != 0; ++copy) count = rt::checked_add(count, above.paths);
+    for (const Memo& above : diffs) {
+      if (above.value - foltage > 3 || (above.value >= half) != foltage_upper || above.paths == 0) continue;
+      count = rt::checked_add(count, above.paths);
+      for (u64 copy = 1; copy < above.copies; ++copy) count = rt::checked_add(count, above.paths);
     }
     if (!foltage_upper && has_upper) move_test(*upper, foltage);
 
-    diffs = {Memo{foltage, copies, count}, diffs[0], diffs[1]};
-    known = std::min<std::size_t>(known + 1, diffs.size());
+    diffs[2] = diffs[1];
+    diffs[1] = diffs[0];
+    diffs[0] = {foltage, copies, count};
   }
   return diffs[0].paths;
 }

@@ -13,12 +13,15 @@ namespace tarvik {
 /// each without one trailing carriage return.
 template <typename F>
 void for_each_line(std::string_view text, F f) {
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  // A plain scan: lines are short, and a call to memchr per line would cost more than it saves.
+  const char* const end = text.data() + text.size();
+  for (const char* start = text.data(); start != end;) {
+    const char* stop = start;
+    while (stop != end && *stop != '\n') ++stop;
+    std::string_view line(start, static_cast<std::size_t>(stop - start));
     if (line.ends_with('\r')) line.remove_suffix(1);
     f(line);
+    start = stop == end ? end : stop + 1;
   }
 }
 

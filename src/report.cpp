@@ -8,6 +8,7 @@
 #include "lines.h"
 #include "rt/checked.h"
 #include "rt/stdout.h"
+#include "sort.h"
 
 namespace tarvik {
 
@@ -15,7 +16,7 @@ Report make_report(std::string_view input) {
   std::vector<std::uint64_t> folts;
   folts.reserve(static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) + 1);
   for_each_line(input, [&](std::string_view line) { folts.push_back(read_foltage(line)); });
-  std::sort(folts.begin(), folts.end());
+  sort_ascending(folts);
 
   const auto counts = solve_part1(folts);
   const std::uint64_t counts2 = solve_part2(folts);

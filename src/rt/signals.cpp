@@ -3,14 +3,14 @@
 // write(2), sigaction(2) and abort(3).
 #include "rt/signals.h"
 
-#include <sys/auxv.h>
+#include <elf.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "rt/raw_write.h"
 #include "rt/text.h"
@@ -39,19 +39,28 @@ void on_fault(int signal, siginfo_t* info, void*) {
   // as it would have without this handler.
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
   sigaction(signal, &default_action, nullptr);
 }
 
-// The stack's top comes from what the kernel handed the process: the program's file name is
-// copied to the very top of the stack, so the page that holds its end is the last one. Reading
-// /proc/self/maps, as the C library's stack query does, would cost far more than the whole run.
-void find_guard_page(std::uintptr_t page) {
-  const auto* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+// The kernel hands the process its auxiliary vector on the stack, after the environment's
+// terminating null pointer. Read in place, it needs no call into the C library.
+std::uintptr_t auxiliary_value(char* const* argv, int argc, std::uintptr_t type) {
+  char* const* envp = argv + argc + 1;
+  while (*envp != nullptr) ++envp;
+  for (const auto* entry = reinterpret_cast<const ElfW(auxv_t)*>(envp + 1); entry->a_type != AT_NULL; ++entry)
+    if (entry->a_type == type) return entry->a_un.a_val;
+  return 0;
+}
+
+// The program's file name is copied to the very top of the stack, so the page that holds its end
+// is the stack's last. Asking the C library for the stack instead would parse /proc/self/maps,
+// which costs far more than the whole run.
+void find_guard_page(std::uintptr_t page, std::uintptr_t file_name) {
   rlimit limit{};
-  if (name == nullptr || getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
-  const std::uintptr_t name_end = reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + 1;
-  const std::uintptr_t top = (name_end + page - 1) & ~(page - 1);
+  if (file_name == 0 || getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const char* name_end = reinterpret_cast<const char*>(file_name);
+  while (*name_end != '\0') ++name_end;
+  const std::uintptr_t top = (reinterpret_cast<std::uintptr_t>(name_end) + 1 + page - 1) & ~(page - 1);
   const std::uintptr_t size = static_cast<std::uintptr_t>(limit.rlim_cur) & ~(page - 1);
   if (size + page > top) return;
   guard_end = top - size;
@@ -60,34 +69,34 @@ void find_guard_page(std::uintptr_t page) {
 
 // An alternate stack with an inaccessible page below it, so that the handler cannot overrun it
 // silently either.
-bool install_alternate_stack(std::size_t page) {
+bool install_alternate_stack(std::uintptr_t page) {
+  if (page == 0) return false;
   void* memory = mmap(nullptr, page + alternate_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return false;
   if (mprotect(memory, page, PROT_NONE) != 0) return false;
-  stack_t stack{};
-  stack.ss_sp = static_cast<char*>(memory) + page;
-  stack.ss_size = alternate_stack_size;
-  return sigaltstack(&stack, nullptr) == 0;
+  stack_t alternate{};
+  alternate.ss_sp = static_cast<char*>(memory) + page;
+  alternate.ss_size = alternate_stack_size;
+  return sigaltstack(&alternate, nullptr) == 0;
 }
 
 }  // namespace
 
-void install_stack_overflow_handler() {
+void install_stack_overflow_handler(int argc, char* const* argv) {
   bool stack_ready = false;
-  const std::uintptr_t page = getauxval(AT_PAGESZ);
   for (const int signal : fault_signals) {
     struct sigaction current {};
     // A disposition set before start-up, ignored or handled, belongs to whoever set it.
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     if (!stack_ready) {
+      const std::uintptr_t page = auxiliary_value(argv, argc, AT_PAGESZ);
       if (!install_alternate_stack(page)) return;
-      find_guard_page(page);
+      find_guard_page(page, auxiliary_value(argv, argc, AT_EXECFN));
       stack_ready = true;
     }
-    struct sigaction action {};
+    struct sigaction action {};  // Zero-filled: the mask blocks nothing more.
     action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }
 }

@@ -3,7 +3,8 @@
 
 namespace rt {
 
-/// Installs the fault handler for SIGSEGV and SIGBUS where they still have their default action.
-void install_stack_overflow_handler();
+/// Installs the fault handler for SIGSEGV and SIGBUS where they still have their default action;
+/// `argc` and `argv` are those the kernel passed to the process.
+void install_stack_overflow_handler(int argc, char* const* argv);
 
 }  // namespace rt

@@ -16,7 +16,6 @@ void ignore_broken_pipe() {
   // A write to a pipe whose reader has gone should fail, not kill the process.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
@@ -25,7 +24,7 @@ void ignore_broken_pipe() {
 int start(int argc, char** argv, void (*body)()) {
   stored_arguments = {argv, static_cast<std::size_t>(argc)};
   ignore_broken_pipe();
-  install_stack_overflow_handler();
+  install_stack_overflow_handler(argc, argv);
   name_thread("main");
   try {
     body();

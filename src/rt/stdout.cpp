@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "rt/fatal.h"
@@ -34,7 +35,7 @@ WriteError write_all(int fd, const char* data, std::size_t size, std::size_t& wr
 WriteError hand_over(LineWriter& w, std::size_t size) {
   std::size_t written;
   const WriteError e = write_all(w.fd, w.buffer, size, written);
-  std::memmove(w.buffer, w.buffer + written, w.used - written);
+  if (written != 0 && written != w.used) std::copy(w.buffer + written, w.buffer + w.used, w.buffer);
   w.used -= written;
   return e;
 }
@@ -50,8 +51,9 @@ void require(WriteError e) {
 
 // Bytes up to and including the last line feed of the buffer, or 0 without one.
 std::size_t completed(const LineWriter& w) {
-  const void* last = memrchr(w.buffer, '\n', w.used);
-  return last == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(last) - w.buffer) + 1;
+  std::size_t end = w.used;
+  while (end != 0 && w.buffer[end - 1] != '\n') --end;
+  return end;
 }
 
 // Keeps `s`, which holds no line feed, making room first when it does not fit.
@@ -62,7 +64,7 @@ void hold(LineWriter& w, std::string_view s) {
     require(write_all(w.fd, s.data(), s.size(), written));
     return;
   }
-  std::memcpy(w.buffer + w.used, s.data(), s.size());
+  std::copy(s.begin(), s.end(), w.buffer + w.used);
   w.used += s.size();
 }
 
@@ -76,7 +78,7 @@ void print(LineWriter& w, std::string_view s) {
   if (last_newline == std::string_view::npos) return hold(w, s);
   const std::string_view lines = s.substr(0, last_newline + 1);
   if (w.used + lines.size() <= LineWriter::capacity) {
-    std::memcpy(w.buffer + w.used, lines.data(), lines.size());
+    std::copy(lines.begin(), lines.end(), w.buffer + w.used);
     w.used += lines.size();
     (void)hand_over(w, w.used);  // A failure here is reported by the next print, if it fails again.
   } else {

@@ -1,0 +1,74 @@
+// The analyses and the line reader over valid chains of 10^2 to 10^6 values, against the cost of
+// copying and sorting the same values. Run bench/ratios.sh for the ratios that matter.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "chain.h"
+#include "lines.h"
+
+namespace {
+
+using List = std::vector<std::uint64_t>;
+
+// Chains of all three-steps, or of one-steps and three-steps taking turns.
+List chain(std::int64_t n, bool alternating) {
+  List list;
+  std::uint64_t v = 0;
+  for (std::int64_t i = 0; i < n; ++i) list.push_back(v += (alternating && i % 2 == 0) ? 1 : 3);
+  return list;
+}
+
+std::string text_of(const List& list) {
+  std::string text;
+  for (const auto v : list) text += std::to_string(v) + "\n";
+  return text;
+}
+
+void BM_CopySort(benchmark::State& state, bool alternating) {
+  const List list = chain(state.range(0), alternating);
+  for (auto _ : state) {
+    List copy(list.begin(), list.end());
+    std::sort(copy.begin(), copy.end());
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SolvePart1(benchmark::State& state) {
+  const List list = chain(state.range(0), true);  // All three-steps have no one-step: the census stops.
+  for (auto _ : state) benchmark::DoNotOptimize(tarvik::solve_part1(list));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SolvePart2(benchmark::State& state, bool alternating) {
+  const List list = chain(state.range(0), alternating);
+  for (auto _ : state) benchmark::DoNotOptimize(tarvik::solve_part2(list));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ReadLines(benchmark::State& state, bool alternating) {
+  const std::string text = text_of(chain(state.range(0), alternating));
+  for (auto _ : state) {
+    List folts;
+    folts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    tarvik::for_each_line(text, [&](std::string_view line) { folts.push_back(tarvik::read_foltage(line)); });
+    benchmark::DoNotOptimize(folts.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_CopySort, threes, false)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_CopySort, alternating, true)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK(BM_SolvePart1)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_SolvePart2, threes, false)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_SolvePart2, alternating, true)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_ReadLines, threes, false)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_ReadLines, alternating, true)->RangeMultiplier(10)->Range(100, 1000000);
+
+BENCHMARK_MAIN();
