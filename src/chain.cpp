@@ -97,16 +97,18 @@ u64 solve_part2(std::span<const u64> folts) {
   for (auto end = counts.end() - 1; end != counts.begin();) {
     const u64 foltage = *--end;
     u64 copies = 1;
-    for (; end != counts.begin() && *(end - 1) == foltage; --end) ++copies;
+    while (end != counts.begin() && *(end - 1) == foltage) --end, ++copies;
 
     const bool foltage_upper = foltage >= half;
     if (foltage_upper) move_test(lower_max, foltage);
     u64 count = 0;
-    for (const Memo& above : diffs) {
-      if (above.value - foltage > 3 || (above.value >= half) != foltage_upper || above.paths == 0) continue;
-      count = rt::checked_add(count, above.paths);
-      for (u64 copy = 1; copy < above.copies; ++copy) count = rt::checked_add(count, above.paths);
-    }
+    const auto take = [&](const Memo& above) {
+      if (above.value - foltage > 3 || (above.value >= half) != foltage_upper) return;
+      for (u64 copy = 0; copy < above.copies; ++copy) count = rt::checked_add(count, above.paths);
+    };
+    take(diffs[0]);
+    take(diffs[1]);
+    take(diffs[2]);
     if (!foltage_upper && has_upper) move_test(*upper, foltage);
 
     diffs[2] = diffs[1];
