@@ -24,28 +24,45 @@ const std::string line2 = "Number of paths possible : 4\n";
 
 bool installed(const char* path) { return access(path, X_OK) == 0; }
 
+#ifdef TARVIK_SANITIZED
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+struct FaultCase {
+  const char* mode;
+  bool exited;
+  int code;
+  std::string out;
+  std::string err;
+};
+
+void expect_fault(const FaultCase& c) {
+  SCOPED_TRACE(c.mode);
+  const Ended ended = run({TARVIK_FAULTS, c.mode});
+  EXPECT_EQ(ended.exited, c.exited);
+  EXPECT_EQ(ended.code, c.code);
+  EXPECT_EQ(ended.out, c.out);
+  EXPECT_EQ(ended.err, c.err);
+}
+
 TEST(Faults, EndAsTheirKindRequires) {
-  const struct {
-    const char* mode;
-    bool exited;
-    int code;
-    std::string out;
-    std::string err;
-  } cases[] = {
+  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults, stack overflow and allocation";
+  const FaultCase cases[] = {
       {"overflow", false, SIGABRT, "", "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n"},
       {"wild", false, SIGSEGV, "", ""},
-      {"own-handler", true, 3, "", "own handler\n"},
-      {"ignored", true, 0, "SIGSEGV ignored\nSIGBUS ignored\n", ""},
       {"alloc", false, SIGABRT, "", "memory allocation of 4611686018427387904 bytes failed"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
-    const Ended ended = run({TARVIK_FAULTS, c.mode});
-    EXPECT_EQ(ended.exited, c.exited);
-    EXPECT_EQ(ended.code, c.code);
-    EXPECT_EQ(ended.out, c.out);
-    EXPECT_EQ(ended.err, c.err);
-  }
+  for (const auto& c : cases) expect_fault(c);
+}
+
+TEST(Faults, DispositionsSetBeforeStartUpAreLeftAlone) {
+  const FaultCase cases[] = {
+      {"own-handler", true, 3, "", "own handler\n"},
+      {"ignored", true, 0, "SIGSEGV ignored\nSIGBUS ignored\n", ""},
+  };
+  for (const auto& c : cases) expect_fault(c);
 }
 
 TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
@@ -67,7 +84,8 @@ TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
     SCOPED_TRACE("reader gone after line 1");
     if (!installed("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
     const Ended ended = run({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                             "inject=write:error=EPIPE:when=2+", TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
+                             "inject=write:error=EPIPE:when=2+", TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")},
+                            testing_support::under_strace());
     if (ended.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "ptrace is not permitted here: " << ended.err;
     EXPECT_TRUE(ended.exited);
     EXPECT_EQ(ended.code, 0);
@@ -77,6 +95,7 @@ TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
 }
 
 TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer build links the sanitizer runtime; it is not the shipped binary";
   if (!installed("/usr/bin/readelf")) GTEST_SKIP() << "readelf is not installed";
   const std::string listing = temp_file("");
   ASSERT_EQ(std::system(("/usr/bin/readelf -d " TARVIK_BIN " > " + listing).c_str()), 0);
@@ -95,6 +114,7 @@ TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
 
 // Every way the whole program can end, checked for memory errors and for blocks left behind.
 TEST(Valgrind, NoWayOutLosesABlock) {
+  if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
   if (!installed("/usr/bin/valgrind")) GTEST_SKIP() << "valgrind is not installed";
   std::string one_to_74;
   for (int v = 1; v <= 74; ++v) one_to_74 += std::to_string(v) + "\n";

@@ -22,6 +22,14 @@ struct Ended {
   std::string err;     // Standard error.
 };
 
+/// Options for a child traced by strace: the leak checker of a sanitizer build cannot run under
+/// ptrace, so it is turned off there.
+inline Options under_strace() {
+  Options options;
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  return options;
+}
+
 /// Runs `argv` with SIGPIPE and the other signals at their defaults, and waits for it.
 Ended run(const std::vector<std::string>& argv, const Options& options = {});
 

@@ -134,7 +134,8 @@ TEST(Program, StandardOutputFailures) {
 TEST(Program, InterruptedWriteIsRetried) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   const Ended ended = run({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                           "inject=write:error=EINTR:when=1", TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
+                           "inject=write:error=EINTR:when=1", TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")},
+                          testing_support::under_strace());
   if (ended.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "ptrace is not permitted here: " << ended.err;
   EXPECT_EQ(ended.code, 0) << ended.err;
   EXPECT_EQ(ended.out, "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n");
@@ -152,6 +153,9 @@ TEST(Program, ShippedBinaryAnswersForItsBuiltInList) {
 }
 
 TEST(Program, ShippedBinaryHoldsNoAbsolutePathOfTheTree) {
+#ifdef TARVIK_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime records source paths; a sanitizer build is not the shipped binary";
+#endif
   const std::string binary = testing_support::read_file(TARVIK_BIN);
   ASSERT_FALSE(binary.empty());
   EXPECT_EQ(binary.find(PROJECT_SOURCE_DIR), std::string::npos);
