@@ -1,0 +1,45 @@
+// Feeds arbitrary bytes to the driver as the list text and checks the outcome against the
+// reference model of the test tree: the same two report lines, or the same fatal stop with the
+// same message and location. Sanitizer reports and crashes are findings in their own right.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "checks.h"
+#include "reference.h"
+#include "report.h"
+
+namespace {
+
+[[noreturn]] void mismatch(std::string_view text, const std::string& expected, const std::string& got) {
+  std::fprintf(stderr, "outcome differs from the reference model\n  list text: %zu bytes\n  expected: %s\n  got:      %s\n",
+               text.size(), expected.c_str(), got.c_str());
+  std::abort();
+}
+
+std::string show(const testing_support::Stopped& stop) { return "stop '" + stop.message + "' at " + stop.where; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const reference::Run expected = reference::run(text);
+
+  std::string report;
+  const auto stop = testing_support::stop_of([&] {
+    const tarvik::Report r = tarvik::make_report(text);
+    report = std::string(r.census.view()) + std::string(r.paths.view());
+  });
+
+  if (expected.report) {
+    if (stop) mismatch(text, *expected.report, show(*stop));
+    if (report != *expected.report) mismatch(text, *expected.report, report);
+  } else {
+    const auto want = testing_support::as_shipped(*expected.stop);
+    if (!stop) mismatch(text, show(want), report);
+    if (*stop != want) mismatch(text, show(want), show(*stop));
+  }
+  return 0;
+}
