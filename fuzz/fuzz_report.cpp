@@ -14,7 +14,8 @@
 namespace {
 
 [[noreturn]] void mismatch(std::string_view text, const std::string& expected, const std::string& got) {
-  std::fprintf(stderr, "outcome differs from the reference model\n  list text: %zu bytes\n  expected: %s\n  got:      %s\n",
+  std::fprintf(stderr,
+               "outcome differs from the reference model\n  list text: %zu bytes\n  expected: %s\n  got:      %s\n",
                text.size(), expected.c_str(), got.c_str());
   std::abort();
 }

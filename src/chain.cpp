@@ -36,7 +36,8 @@ struct Memo {
 }  // namespace
 
 std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
-  // The tally rides along in the accumulator, moved from element to element, never copied.
+  // The tally rides along in the accumulator from element to element; a handful of words
+  // passed by value, it never lives anywhere else.
   struct Acc {
     u64 previous;
     Tally counts;
@@ -52,7 +53,7 @@ std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
     return acc;
   };
   Acc acc{0, {}};
-  for (const u64 elt : folts) acc = step(std::move(acc), elt);
+  for (const u64 elt : folts) acc = step(acc, elt);
   Tally counts = acc.counts;
 
   const u64 ones = rt::unwrap(find(counts, 1));

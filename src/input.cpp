@@ -2,6 +2,7 @@
 
 // The build names the list file in TARVIK_LIST_FILE. The assembler copies it into the binary as
 // it stands, so any bytes embed exactly and the program opens no file at run time.
+// clang-format off
 asm(".pushsection .rodata\n"
     ".balign 16\n"
     ".globl tarvik_input_begin, tarvik_input_end\n"
@@ -10,6 +11,7 @@ asm(".pushsection .rodata\n"
     ".incbin \"" TARVIK_LIST_FILE "\"\n"
     "tarvik_input_end:\n"
     ".popsection\n");
+// clang-format on
 
 extern "C" const char tarvik_input_begin[];
 extern "C" const char tarvik_input_end[];

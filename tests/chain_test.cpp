@@ -29,8 +29,12 @@ List iota(std::uint64_t first, std::uint64_t last) {
 }
 
 // Where the shared routines stop, to compare the analyses' stops against.
-std::string shared_add() { return where_stops([] { rt::checked_add(max, 1); }); }
-std::string shared_sub() { return where_stops([] { rt::checked_sub(0, 1); }); }
+std::string shared_add() {
+  return where_stops([] { rt::checked_add(max, 1); });
+}
+std::string shared_sub() {
+  return where_stops([] { rt::checked_sub(0, 1); });
+}
 
 TEST(SolvePart1, CountsOneStepsAndThreeSteps) {
   // 31 values from 1 to 49 whose chain has 22 one-steps and 9 three-steps below the top.
@@ -42,11 +46,7 @@ TEST(SolvePart1, CountsOneStepsAndThreeSteps) {
     List folts;
     std::pair<std::uint64_t, std::uint64_t> counts;
   } cases[] = {
-      {{1, 4}, {1, 2}},
-      {{3, 4}, {1, 2}},
-      {{1, 3, 4, 7}, {2, 2}},
-      {{1, 2, 3, 6}, {3, 2}},
-      {worked, {22, 10}},
+      {{1, 4}, {1, 2}}, {{3, 4}, {1, 2}}, {{1, 3, 4, 7}, {2, 2}}, {{1, 2, 3, 6}, {3, 2}}, {worked, {22, 10}},
   };
   for (const auto& c : cases) EXPECT_EQ(tarvik::solve_part1(c.folts), c.counts) << testing::PrintToString(c.folts);
 }
@@ -130,14 +130,9 @@ TEST(SolvePart2, StopsOnOverflowAt2To63And2To64) {
     const char* message;
     std::string where;
   } cases[] = {
-      {{max - 2}, add, shared_add()},
-      {{max}, add, shared_add()},
-      {{1, max - 1}, add, shared_add()},
-      {{two63 - 3}, sub, move_test},
-      {{two63 - 2}, sub, move_test},
-      {{two63 - 1}, sub, move_test},
-      {{two63}, sub, move_test},
-      {{1, two63 + 1}, sub, move_test},
+      {{max - 2}, add, shared_add()}, {{max}, add, shared_add()},       {{1, max - 1}, add, shared_add()},
+      {{two63 - 3}, sub, move_test},  {{two63 - 2}, sub, move_test},    {{two63 - 1}, sub, move_test},
+      {{two63}, sub, move_test},      {{1, two63 + 1}, sub, move_test},
   };
   for (const auto& c : cases) {
     const auto stop = stop_of([&] { tarvik::solve_part2(c.folts); });

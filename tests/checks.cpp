@@ -18,7 +18,9 @@ std::map<Check, std::string> learn() {
   std::iota(one_to_74.begin(), one_to_74.end(), 1);
   return {
       {Check::parse, where_stops([] { tarvik::make_report("x\n"); })},
-      {Check::census_order, where_stops([] { tarvik::solve_part1(List{1, 4, 2}); })},
+      {Check::census_order, where_stops([] {
+         tarvik::solve_part1(List{1, 4, 2});
+       })},
       {Check::census_step, where_stops([] { tarvik::solve_part1(List{4}); })},
       {Check::census_key1, where_stops([] { tarvik::solve_part1(List{3}); })},
       {Check::census_key3, where_stops([] { tarvik::solve_part1(List{1}); })},

@@ -32,13 +32,27 @@ List random_list(std::mt19937_64& rng) {
   }
   for (std::uint64_t count = pick(12); count-- > 0;) {
     switch (pick(7)) {
-      case 0: list.push_back(pick(12)); break;                            // small, zeros included
-      case 1: list.push_back(half - 8 + pick(16)); break;                 // around 2^63
-      case 2: list.push_back(UINT64_MAX - pick(8)); break;                // near 2^64
-      case 3: list.push_back(rng()); break;                               // anywhere
-      case 4: if (!list.empty()) list.push_back(list[pick(list.size())]); break;  // a repeat
-      case 5: list.push_back(pick(2) ? half + 1 + pick(4) : pick(4) + 1); break;  // distances near 2^63
-      default: list.push_back((list.empty() ? 0 : list.back()) + 1 + pick(3)); break;  // a chain step
+      case 0:
+        list.push_back(pick(12));
+        break;  // small, zeros included
+      case 1:
+        list.push_back(half - 8 + pick(16));
+        break;  // around 2^63
+      case 2:
+        list.push_back(UINT64_MAX - pick(8));
+        break;  // near 2^64
+      case 3:
+        list.push_back(rng());
+        break;  // anywhere
+      case 4:
+        if (!list.empty()) list.push_back(list[pick(list.size())]);
+        break;  // a repeat
+      case 5:
+        list.push_back(pick(2) ? half + 1 + pick(4) : pick(4) + 1);
+        break;  // distances near 2^63
+      default:
+        list.push_back((list.empty() ? 0 : list.back()) + 1 + pick(3));
+        break;  // a chain step
     }
   }
   std::shuffle(list.begin(), list.end(), rng);

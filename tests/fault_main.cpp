@@ -33,7 +33,10 @@ void wild_write() {
 void report_disposition(int signal, const char* name) {
   struct sigaction current {};
   sigaction(signal, nullptr, &current);
-  std::printf("%s %s\n", name, current.sa_handler == SIG_IGN ? "ignored" : current.sa_handler == SIG_DFL ? "default" : "handled");
+  std::printf("%s %s\n", name,
+              current.sa_handler == SIG_IGN   ? "ignored"
+              : current.sa_handler == SIG_DFL ? "default"
+                                              : "handled");
 }
 
 void own_handler(int) {

@@ -82,8 +82,8 @@ TEST(ReadFoltage, StopsWithTheFirstErrorTheScanMeets) {
   for (const auto& c : cases) {
     const auto stop = stop_of([&] { tarvik::read_foltage(c.line); });
     ASSERT_TRUE(stop) << c.line;
-    EXPECT_EQ(stop->message, std::string("called `Result::unwrap()` on an `Err` value: ParseIntError { kind: ") +
-                                 c.kind + " }")
+    EXPECT_EQ(stop->message,
+              std::string("called `Result::unwrap()` on an `Err` value: ParseIntError { kind: ") + c.kind + " }")
         << testing::PrintToString(c.line);
   }
 }

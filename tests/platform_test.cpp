@@ -50,7 +50,8 @@ void expect_fault(const FaultCase& c) {
 TEST(Faults, EndAsTheirKindRequires) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults, stack overflow and allocation";
   const FaultCase cases[] = {
-      {"overflow", false, SIGABRT, "", "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n"},
+      {"overflow", false, SIGABRT, "",
+       "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n"},
       {"wild", false, SIGSEGV, "", ""},
       {"alloc", false, SIGABRT, "", "memory allocation of 4611686018427387904 bytes failed"},
   };
@@ -99,8 +100,8 @@ TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
   if (!installed("/usr/bin/readelf")) GTEST_SKIP() << "readelf is not installed";
   const std::string listing = temp_file("");
   ASSERT_EQ(std::system(("/usr/bin/readelf -d " TARVIK_BIN " > " + listing).c_str()), 0);
-  const std::set<std::string> allowed = {"libc.so.6",       "libm.so.6",         "libdl.so.2",
-                                         "libpthread.so.0", "libgcc_s.so.1",     "ld-linux-x86-64.so.2"};
+  const std::set<std::string> allowed = {"libc.so.6",       "libm.so.6",     "libdl.so.2",
+                                         "libpthread.so.0", "libgcc_s.so.1", "ld-linux-x86-64.so.2"};
   std::istringstream lines(testing_support::read_file(listing));
   for (std::string line; std::getline(lines, line);) {
     if (line.find("(NEEDED)") == std::string::npos) continue;
@@ -123,20 +124,20 @@ TEST(Valgrind, NoWayOutLosesABlock) {
     int code;
   } cases[] = {
       {"1\n2\n3\n6\n", 0},
-      {"1\n\n", 101},                          // Empty
-      {"1\nx\n", 101},                         // InvalidDigit
-      {"99999999999999999999\n", 101},         // Overflow
-      {"1\n1\n", 101},                         // step of zero
-      {"1\n4\n2\n", 101},                      // not ascending
-      {"3\n6\n", 101},                         // no one-step
-      {"1\n2\n", 101},                         // no three-step
-      {one_to_74 + "77\n", 101},               // path count's addition overflow
+      {"1\n\n", 101},                   // Empty
+      {"1\nx\n", 101},                  // InvalidDigit
+      {"99999999999999999999\n", 101},  // Overflow
+      {"1\n1\n", 101},                  // step of zero
+      {"1\n4\n2\n", 101},               // not ascending
+      {"3\n6\n", 101},                  // no one-step
+      {"1\n2\n", 101},                  // no three-step
+      {one_to_74 + "77\n", 101},        // path count's addition overflow
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.list.substr(0, 20)));
-    const Ended ended = run({"/usr/bin/valgrind", "-q", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
-                             "--show-leak-kinds=definite,indirect", "--error-exitcode=9", TARVIK_FROM_FILE,
-                             temp_file(c.list)});
+    const Ended ended =
+        run({"/usr/bin/valgrind", "-q", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
+             "--show-leak-kinds=definite,indirect", "--error-exitcode=9", TARVIK_FROM_FILE, temp_file(c.list)});
     EXPECT_TRUE(ended.exited);
     EXPECT_EQ(ended.code, c.code) << ended.err;
     EXPECT_EQ(ended.err.find("=="), std::string::npos) << ended.err;

@@ -55,6 +55,7 @@ std::string slurp(int fd) {
   }
   for (const auto& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   execv(args[0], args.data());
@@ -69,9 +70,14 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
   if (pipe(err_pipe) != 0) std::abort();
   int out = -1;
   switch (options.output) {
-    case Output::captured: out = open_temp(); break;
-    case Output::closed: break;
-    case Output::dev_full: out = open("/dev/full", O_WRONLY); break;
+    case Output::captured:
+      out = open_temp();
+      break;
+    case Output::closed:
+      break;
+    case Output::dev_full:
+      out = open("/dev/full", O_WRONLY);
+      break;
     case Output::broken_pipe: {
       int fds[2];
       if (pipe(fds) == 0) {

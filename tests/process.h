@@ -16,10 +16,10 @@ struct Options {
 };
 
 struct Ended {
-  bool exited;         // Exited, rather than killed by a signal.
-  int code;            // The exit status, or the signal that killed it.
-  std::string out;     // Standard output, when captured.
-  std::string err;     // Standard error.
+  bool exited;      // Exited, rather than killed by a signal.
+  int code;         // The exit status, or the signal that killed it.
+  std::string out;  // Standard output, when captured.
+  std::string err;  // Standard error.
 };
 
 /// Options for a child traced by strace: the leak checker of a sanitizer build cannot run under

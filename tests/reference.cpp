@@ -32,17 +32,21 @@ Outcome<T> capture(F f) {
 
 u64 read(std::string_view line) {
   std::string_view digits = line;
-  if (digits.empty()) throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Empty }", Check::parse};
+  if (digits.empty())
+    throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Empty }", Check::parse};
   if (digits[0] == '+') digits.remove_prefix(1);
-  if (digits.empty()) throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Empty }", Check::parse};
+  if (digits.empty())
+    throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Empty }", Check::parse};
   i128 value = 0;
   for (unsigned char c : digits) {
     if (!(c >= 0x30 && c <= 0x39))
       throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: InvalidDigit }", Check::parse};
     value = value * 10;
-    if (value > u64_max) throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Overflow }", Check::parse};
+    if (value > u64_max)
+      throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Overflow }", Check::parse};
     value += c - 0x30;
-    if (value > u64_max) throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Overflow }", Check::parse};
+    if (value > u64_max)
+      throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Overflow }", Check::parse};
   }
   return static_cast<u64>(value);
 }
@@ -77,9 +81,12 @@ u64 count_paths(const std::vector<u64>& folts) {
     u64 count = 0;
     for (u64 x : counts) {
       // Each value read as two's complement; the exact difference must fit 64 signed bits.
-      const auto as_signed = [](u64 v) { return v >= (u64{1} << 63) ? static_cast<i128>(v) - (static_cast<i128>(1) << 64) : static_cast<i128>(v); };
+      const auto as_signed = [](u64 v) {
+        return v >= (u64{1} << 63) ? static_cast<i128>(v) - (static_cast<i128>(1) << 64) : static_cast<i128>(v);
+      };
       const i128 difference = as_signed(x) - as_signed(foltage);
-      if (difference < i64_min || difference > i64_max) throw Stop{"attempt to subtract with overflow", Check::paths_move};
+      if (difference < i64_min || difference > i64_max)
+        throw Stop{"attempt to subtract with overflow", Check::paths_move};
       if (difference >= 1 && difference <= 3) count = add(count, diffs.at(x), Check::paths_sum);
     }
     diffs[foltage] = count;
@@ -91,17 +98,28 @@ u64 count_paths(const std::vector<u64>& folts) {
 
 const char* name(Check check) {
   switch (check) {
-    case Check::parse: return "parse";
-    case Check::census_order: return "census order";
-    case Check::census_step: return "census step";
-    case Check::census_increment: return "census increment";
-    case Check::census_key1: return "census key 1";
-    case Check::census_key3: return "census key 3";
-    case Check::census_last_step: return "census last step";
-    case Check::paths_top: return "paths top";
-    case Check::paths_move: return "paths move";
-    case Check::paths_sum: return "paths sum";
-    case Check::product: return "product";
+    case Check::parse:
+      return "parse";
+    case Check::census_order:
+      return "census order";
+    case Check::census_step:
+      return "census step";
+    case Check::census_increment:
+      return "census increment";
+    case Check::census_key1:
+      return "census key 1";
+    case Check::census_key3:
+      return "census key 3";
+    case Check::census_last_step:
+      return "census last step";
+    case Check::paths_top:
+      return "paths top";
+    case Check::paths_move:
+      return "paths move";
+    case Check::paths_sum:
+      return "paths sum";
+    case Check::product:
+      return "product";
   }
   return "?";
 }
@@ -145,7 +163,8 @@ Run run(std::string_view text) {
     const i128 product = static_cast<i128>(ones) * threes;
     if (product > u64_max) throw Stop{"attempt to multiply with overflow", Check::product};
     return {"Counts : (" + std::to_string(ones) + ", " + std::to_string(threes) + "), solution " +
-                std::to_string(static_cast<u64>(product)) + "\nNumber of paths possible : " + std::to_string(ways) + "\n",
+                std::to_string(static_cast<u64>(product)) + "\nNumber of paths possible : " + std::to_string(ways) +
+                "\n",
             std::nullopt};
   } catch (const Stop& stop) {
     return {std::nullopt, stop};
