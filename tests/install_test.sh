@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs into a scratch prefix and checks the layout, that the installed program runs, and
+# that the manual page renders without a warning.
+set -euo pipefail
+build_dir=$1
+source_dir=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+for f in bin/tarvik share/man/man1/tarvik.1; do
+  [[ -f "$prefix/$f" ]] || { echo "missing after install: $f"; exit 1; }
+done
+[[ $("$prefix/bin/tarvik" | wc -l) -eq 2 ]] || { echo "the installed tarvik did not print two lines"; exit 1; }
+if ! command -v groff >/dev/null; then
+  echo "SKIP: groff is not installed, the manual page was not rendered"
+  exit 77
+fi
+warnings=$(groff -ww -z -man "$source_dir/doc/tarvik.1" 2>&1)
+[[ -z "$warnings" ]] || { echo "groff warnings:"; echo "$warnings"; exit 1; }
+for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT NOTES EXAMPLES; do
+  grep -q "^\.SH $section\$" "$source_dir/doc/tarvik.1" || { echo "manual page lacks $section"; exit 1; }
+done
+echo "install: bin/tarvik and share/man/man1/tarvik.1 in place; the manual page renders cleanly"
