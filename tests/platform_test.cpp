@@ -20,7 +20,6 @@ using testing_support::temp_file;
 namespace {
 
 const std::string line1 = "Counts : (3, 2), solution 6\n";
-const std::string line2 = "Number of paths possible : 4\n";
 
 bool installed(const char* path) { return access(path, X_OK) == 0; }
 
