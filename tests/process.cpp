@@ -53,6 +53,8 @@ std::string slurp(int fd) {
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, SIG_IGN);
   }
+  // The diagnostic's form depends on this variable; a test that wants it sets it itself.
+  unsetenv("TARVIK_BACKTRACE");
   for (const auto& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
   std::vector<char*> args;
   args.reserve(argv.size() + 1);

@@ -30,7 +30,8 @@ inline Options under_strace() {
   return options;
 }
 
-/// Runs `argv` with SIGPIPE and the other signals at their defaults, and waits for it.
+/// Runs `argv` with SIGPIPE and the other signals at their defaults and without the caller's
+/// TARVIK_BACKTRACE, and waits for it.
 Ended run(const std::vector<std::string>& argv, const Options& options = {});
 
 /// The contents of the file at `path`.
