@@ -82,15 +82,13 @@ TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
   }
   {
     SCOPED_TRACE("reader gone after line 1");
-    if (!installed("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
-    const Ended ended = run({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                             "inject=write:error=EPIPE:when=2+", TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")},
-                            testing_support::under_strace());
-    if (ended.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "ptrace is not permitted here: " << ended.err;
-    EXPECT_TRUE(ended.exited);
-    EXPECT_EQ(ended.code, 0);
-    EXPECT_EQ(ended.out, line1);
-    EXPECT_EQ(ended.err, "");
+    const auto ended = testing_support::run_injecting_write_faults("error=EPIPE:when=2+",
+                                                                   {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
+    if (!ended) GTEST_SKIP() << "strace is not installed or may not trace here";
+    EXPECT_TRUE(ended->exited);
+    EXPECT_EQ(ended->code, 0);
+    EXPECT_EQ(ended->out, line1);
+    EXPECT_EQ(ended->err, "");
   }
 }
 

@@ -112,6 +112,19 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
   return ended;
 }
 
+std::optional<Ended> run_injecting_write_faults(const std::string& inject, const std::vector<std::string>& argv) {
+  const std::string strace = "/usr/bin/strace";
+  if (access(strace.c_str(), X_OK) != 0) return std::nullopt;
+  std::vector<std::string> traced = {strace, "-qq",         "-o", "/dev/null",
+                                     "-e",   "trace=write", "-e", "inject=write:" + inject};
+  traced.insert(traced.end(), argv.begin(), argv.end());
+  Options options;
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // The leak checker cannot run under ptrace.
+  Ended ended = run(traced, options);
+  if (ended.err.find("ptrace") != std::string::npos) return std::nullopt;
+  return ended;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -1,6 +1,7 @@
 // Runs a program as a child process with a chosen standard output and reports how it ended.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,13 @@ struct Ended {
   std::string err;  // Standard error.
 };
 
-/// Options for a child traced by strace: the leak checker of a sanitizer build cannot run under
-/// ptrace, so it is turned off there.
-inline Options under_strace() {
-  Options options;
-  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
-  return options;
-}
-
 /// Runs `argv` with SIGPIPE and the other signals at their defaults and without the caller's
 /// TARVIK_BACKTRACE, and waits for it.
 Ended run(const std::vector<std::string>& argv, const Options& options = {});
+
+/// Runs `argv` under strace, which makes its writes fail as `inject` says (strace's
+/// `inject=write:` syntax, such as "error=EINTR:when=1"); empty when strace cannot trace here.
+std::optional<Ended> run_injecting_write_faults(const std::string& inject, const std::vector<std::string>& argv);
 
 /// The contents of the file at `path`.
 std::string read_file(const std::string& path);

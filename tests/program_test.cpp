@@ -132,14 +132,12 @@ TEST(Program, StandardOutputFailures) {
 }
 
 TEST(Program, InterruptedWriteIsRetried) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-  const Ended ended = run({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                           "inject=write:error=EINTR:when=1", TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")},
-                          testing_support::under_strace());
-  if (ended.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "ptrace is not permitted here: " << ended.err;
-  EXPECT_EQ(ended.code, 0) << ended.err;
-  EXPECT_EQ(ended.out, "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n");
-  EXPECT_EQ(ended.err, "");
+  const auto ended =
+      testing_support::run_injecting_write_faults("error=EINTR:when=1", {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
+  if (!ended) GTEST_SKIP() << "strace is not installed or may not trace here";
+  EXPECT_EQ(ended->code, 0) << ended->err;
+  EXPECT_EQ(ended->out, "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n");
+  EXPECT_EQ(ended->err, "");
 }
 
 TEST(Program, ShippedBinaryAnswersForItsBuiltInList) {
