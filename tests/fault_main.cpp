@@ -1,6 +1,6 @@
 // Faults that the runtime must handle, one per mode named on the command line, each run under
 // the real start-up code: a stack overflow, a wild write, an allocation that cannot be met, and
-// fault dispositions set before start-up.
+// fault dispositions set before start-up; and the names the process and its thread go by.
 
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 
 #include "rt/start.h"
 #include "rt/stdout.h"
+#include "rt/thread.h"
 
 namespace {
 
@@ -53,6 +54,14 @@ void body() {
   if (std::strcmp(mode, "ignored") == 0) {
     report_disposition(SIGSEGV, "SIGSEGV");
     report_disposition(SIGBUS, "SIGBUS");
+  }
+  if (std::strcmp(mode, "names") == 0) {
+    char comm[32] = {};
+    if (std::FILE* f = std::fopen("/proc/self/comm", "r")) {
+      if (std::fgets(comm, sizeof comm, f) == nullptr) comm[0] = '\0';
+      std::fclose(f);
+    }
+    std::printf("process %sthread %.*s\n", comm, static_cast<int>(rt::thread_name().size()), rt::thread_name().data());
   }
   if (std::strcmp(mode, "alloc") == 0) {
     rt::print("a line without its line feed");

@@ -65,6 +65,10 @@ TEST(Faults, DispositionsSetBeforeStartUpAreLeftAlone) {
   for (const auto& c : cases) expect_fault(c);
 }
 
+TEST(StartUp, NamesTheThreadButNotTheProcess) {
+  expect_fault({"names", true, 0, "process tarvik_faults\nthread main\n", ""});
+}
+
 TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
   {
     SCOPED_TRACE("file size limit reached by line 2");
