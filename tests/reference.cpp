@@ -30,23 +30,23 @@ Outcome<T> capture(F f) {
   }
 }
 
+[[noreturn]] void parse_error(const char* kind) {
+  throw Stop{std::string("called `Result::unwrap()` on an `Err` value: ParseIntError { kind: ") + kind + " }",
+             Check::parse};
+}
+
 u64 read(std::string_view line) {
   std::string_view digits = line;
-  if (digits.empty())
-    throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Empty }", Check::parse};
+  if (digits.empty()) parse_error("Empty");
   if (digits[0] == '+') digits.remove_prefix(1);
-  if (digits.empty())
-    throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Empty }", Check::parse};
+  if (digits.empty()) parse_error("Empty");
   i128 value = 0;
   for (unsigned char c : digits) {
-    if (!(c >= 0x30 && c <= 0x39))
-      throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: InvalidDigit }", Check::parse};
+    if (!(c >= 0x30 && c <= 0x39)) parse_error("InvalidDigit");
     value = value * 10;
-    if (value > u64_max)
-      throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Overflow }", Check::parse};
+    if (value > u64_max) parse_error("Overflow");
     value += c - 0x30;
-    if (value > u64_max)
-      throw Stop{"called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Overflow }", Check::parse};
+    if (value > u64_max) parse_error("Overflow");
   }
   return static_cast<u64>(value);
 }

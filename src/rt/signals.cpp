@@ -73,7 +73,10 @@ bool install_alternate_stack(std::uintptr_t page) {
   if (page == 0) return false;
   void* memory = mmap(nullptr, page + alternate_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return false;
-  if (mprotect(memory, page, PROT_NONE) != 0) return false;
+  if (mprotect(memory, page, PROT_NONE) != 0) {
+    munmap(memory, page + alternate_stack_size);
+    return false;
+  }
   stack_t alternate{};
   alternate.ss_sp = static_cast<char*>(memory) + page;
   alternate.ss_size = alternate_stack_size;

@@ -10,8 +10,6 @@
 namespace rt {
 namespace {
 
-std::span<char* const> stored_arguments;
-
 void ignore_broken_pipe() {
   // A write to a pipe whose reader has gone should fail, not kill the process.
   struct sigaction ignore {};
@@ -22,7 +20,6 @@ void ignore_broken_pipe() {
 }  // namespace
 
 int start(int argc, char** argv, void (*body)()) {
-  stored_arguments = {argv, static_cast<std::size_t>(argc)};
   ignore_broken_pipe();
   install_stack_overflow_handler(argc, argv);
   name_thread("main");
@@ -36,7 +33,5 @@ int start(int argc, char** argv, void (*body)()) {
     return stopped_status;
   }
 }
-
-std::span<char* const> arguments() { return stored_arguments; }
 
 }  // namespace rt

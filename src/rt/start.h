@@ -2,17 +2,14 @@
 // the exit status, 0 after a normal return and 101 after a fatal stop.
 #pragma once
 
-#include <span>
-
 namespace rt {
 
 /// Exit status after a fatal stop.
 inline constexpr int stopped_status = 101;
 
 /// Prepares the process, runs `body`, writes out standard output and returns the exit status.
+/// `argc` and `argv` serve only to find what the kernel handed the process; the program takes
+/// no arguments.
 int start(int argc, char** argv, void (*body)());
-
-/// The arguments that `start` stored; the program itself never reads them.
-std::span<char* const> arguments();
 
 }  // namespace rt
