@@ -52,12 +52,7 @@ void BM_SolvePart2(benchmark::State& state, bool alternating) {
 
 void BM_ReadLines(benchmark::State& state, bool alternating) {
   const std::string text = text_of(chain(state.range(0), alternating));
-  for (auto _ : state) {
-    List folts;
-    folts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    tarvik::for_each_line(text, [&](std::string_view line) { folts.push_back(tarvik::read_foltage(line)); });
-    benchmark::DoNotOptimize(folts.data());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(tarvik::read_list(text).data());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 

@@ -36,31 +36,30 @@ struct Memo {
 }  // namespace
 
 std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
-  // The tally rides along in the accumulator from element to element; a handful of words
-  // passed by value, it never lives anywhere else.
+  // The fold function advances the accumulator in place, so the tally passes from element to
+  // element without being copied.
   struct Acc {
     u64 previous;
     Tally counts;
   };
-  const auto step = [](Acc acc, u64 elt) {
+  const auto step = [](Acc& acc, u64 elt) {
     const u64 x = rt::checked_sub(elt, acc.previous);
     if (x < 1 || x > 3) rt::panic(rt::Location::here(), "internal error: entered unreachable code");
-    if (u64* count = find(acc.counts, x))
-      *count = rt::add_at(*count, u64{1});
-    else
-      acc.counts[x] = 1;
+    // An absent entry reads as 0, so inserting a first count of 1 is the same step as an update.
+    acc.counts[x] = rt::add_at(acc.counts[x], u64{1});
     acc.previous = elt;
-    return acc;
   };
   Acc acc{0, {}};
-  for (const u64 elt : folts) acc = step(acc, elt);
-  Tally counts = acc.counts;
+  for (const u64 elt : folts) step(acc, elt);
+  Tally& counts = acc.counts;
 
   const u64 ones = rt::unwrap(find(counts, 1));
   const u64 threes = rt::unwrap(find(counts, 3));
   // The last step, from the largest foltage to the top value, is always a three and never walked.
   return {ones, rt::add_at(threes, u64{1})};
 }
+
+namespace {
 
 // The count is defined by a quadratic walk: for every element `foltage` of the sorted chain but
 // the top, in descending order, a pass tests every element x from the front with the checked
@@ -80,43 +79,53 @@ std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
 //   distinct values above.
 // - Every value of exactly 2^63 fails: its pass tests the leading 0. The top value is never a
 //   foltage, which is why a distance of exactly 2^63 up to the top value passes.
-u64 solve_part2(std::span<const u64> folts) {
-  std::vector<u64> counts;
-  counts.reserve(folts.size() + 2);
-  counts.push_back(0);
-  for (const u64 v : folts) counts.push_back(v);  // Not insert(): its memcpy would cost a symbol binding.
-  if (!std::is_sorted(counts.begin(), counts.end())) sort_ascending(counts);
-  counts.push_back(rt::checked_add(counts.back(), 3));
+// The leading 0 and the top value need not be stored: the walk over `sorted` takes them as given,
+// and a list that is already sorted is walked where it lies, with no copy.
+u64 count_paths(std::span<const u64> sorted) {
+  const u64 top = rt::checked_add(sorted.empty() ? 0 : sorted.back(), 3);
 
-  const auto upper = std::partition_point(counts.begin(), counts.end(), [](u64 v) { return v < half; });
-  const u64 lower_max = *(upper - 1);  // The leading 0 is always below 2^63.
-  const bool has_upper = upper != counts.end();
+  const auto split = std::partition_point(sorted.begin(), sorted.end(), [](u64 v) { return v < half; });
+  const u64 lower_max = split == sorted.begin() ? 0 : *(split - 1);  // The leading 0 is below 2^63.
+  const bool has_upper = split != sorted.end() || top >= half;
+  const u64 upper_min = split != sorted.end() ? *split : top;
 
   // diffs: the three nearest distinct values above the current one, nearest first; only they
   // can lie within 3 of it.
-  Memo diffs[3] = {{counts.back(), 1, 1}, {counts.back(), 0, 0}, {counts.back(), 0, 0}};
-  for (auto end = counts.end() - 1; end != counts.begin();) {
-    const u64 foltage = *--end;
-    u64 copies = 1;
-    while (end != counts.begin() && *(end - 1) == foltage) --end, ++copies;
-
+  Memo diffs[3] = {{top, 1, 1}, {top, 0, 0}, {top, 0, 0}};
+  const auto pass = [&](u64 foltage, u64 copies) {
     const bool foltage_upper = foltage >= half;
     if (foltage_upper) move_test(lower_max, foltage);
     u64 count = 0;
-    const auto take = [&](const Memo& above) {
-      if (above.value - foltage > 3 || (above.value >= half) != foltage_upper) return;
+    for (const Memo& above : diffs) {
+      if (above.value - foltage > 3) break;
+      if ((above.value >= half) != foltage_upper) continue;
       for (u64 copy = 0; copy < above.copies; ++copy) count = rt::checked_add(count, above.paths);
-    };
-    take(diffs[0]);
-    take(diffs[1]);
-    take(diffs[2]);
-    if (!foltage_upper && has_upper) move_test(*upper, foltage);
+    }
+    if (!foltage_upper && has_upper) move_test(upper_min, foltage);
 
     diffs[2] = diffs[1];
     diffs[1] = diffs[0];
     diffs[0] = {foltage, copies, count};
+  };
+  for (auto end = sorted.end(); end != sorted.begin();) {
+    const u64 foltage = *--end;
+    u64 copies = 1;
+    while (end != sorted.begin() && *(end - 1) == foltage) --end, ++copies;
+    pass(foltage, copies);
   }
+  // The leading 0 is one more copy of any zeros in the list; nothing lies below 0 to count its
+  // copies, so it needs a pass of its own only when the list holds no 0.
+  if (sorted.empty() || sorted.front() != 0) pass(0, 1);
   return diffs[0].paths;
+}
+
+}  // namespace
+
+u64 solve_part2(std::span<const u64> folts) {
+  if (std::is_sorted(folts.begin(), folts.end())) return count_paths(folts);
+  std::vector<u64> sorted(folts.begin(), folts.end());
+  sort_ascending(sorted);
+  return count_paths(sorted);
 }
 
 }  // namespace tarvik

@@ -1,6 +1,5 @@
 #include "report.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,9 +12,7 @@
 namespace tarvik {
 
 Report make_report(std::string_view input) {
-  std::vector<std::uint64_t> folts;
-  folts.reserve(static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) + 1);
-  for_each_line(input, [&](std::string_view line) { folts.push_back(read_foltage(line)); });
+  std::vector<std::uint64_t> folts = read_list(input);
   sort_ascending(folts);
 
   const auto counts = solve_part1(folts);

@@ -2,39 +2,31 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace tarvik {
 namespace {
 
-constexpr std::size_t digit_bits = 8;
-constexpr std::size_t digits = 64 / digit_bits;
+constexpr unsigned digit_bits = 8;
 constexpr std::size_t buckets = std::size_t{1} << digit_bits;
-
-// Below this length the standard sort wins: the radix sort's tables cost more than the sort.
-constexpr std::size_t radix_threshold = 2048;
-
-std::size_t digit(std::uint64_t value, std::size_t position) {
-  return static_cast<std::size_t>(value >> (position * digit_bits)) & (buckets - 1);
-}
+constexpr std::uint64_t digit_mask = buckets - 1;
 
 // Least significant digit first, each pass a stable scatter between the list and a scratch list.
-// A digit on which every value agrees would only copy, so its pass is skipped.
-void radix_sort(std::span<std::uint64_t> values) {
-  std::vector<std::array<std::size_t, buckets>> counts(digits);
-  for (const std::uint64_t v : values)
-    for (std::size_t position = 0; position < digits; ++position) ++counts[position][digit(v, position)];
-
-  std::vector<std::uint64_t> scratch(values.size());
+// Only the digit positions where the values differ (the bits set in `varying`) take a pass: any
+// other would only copy.
+void radix_sort(std::span<std::uint64_t> values, std::uint64_t varying) {
+  const auto scratch = std::make_unique_for_overwrite<std::uint64_t[]>(values.size());
   std::span<std::uint64_t> from = values;
-  std::span<std::uint64_t> to = scratch;
-  for (std::size_t position = 0; position < digits; ++position) {
-    auto& count = counts[position];
-    if (std::find(count.begin(), count.end(), values.size()) != count.end()) continue;
+  std::span<std::uint64_t> to(scratch.get(), values.size());
+  for (unsigned shift = 0; shift < 64; shift += digit_bits) {
+    if ((varying >> shift & digit_mask) == 0) continue;
+    std::array<std::size_t, buckets> count{};
+    for (const std::uint64_t v : from) ++count[v >> shift & digit_mask];
     std::size_t offset = 0;
     for (auto& c : count) offset += std::exchange(c, offset);
-    for (const std::uint64_t v : from) to[count[digit(v, position)]++] = v;
+    for (const std::uint64_t v : from) to[count[v >> shift & digit_mask]++] = v;
     std::swap(from, to);
   }
   if (from.data() != values.data()) std::copy(from.begin(), from.end(), values.begin());
@@ -43,10 +35,21 @@ void radix_sort(std::span<std::uint64_t> values) {
 }  // namespace
 
 void sort_ascending(std::span<std::uint64_t> values) {
-  if (values.size() < radix_threshold)
-    std::sort(values.begin(), values.end());
+  std::uint64_t any = 0;
+  std::uint64_t all = ~std::uint64_t{0};
+  for (const std::uint64_t v : values) any |= v, all &= v;
+  const std::uint64_t varying = any ^ all;
+  if (varying == 0) return;  // All the values are equal.
+
+  // Rough costs, fitted to timings of both sorts: a radix pass reads each value twice and each
+  // bucket about once; the comparison sort does about log2(n) steps per value.
+  std::size_t passes = 0;
+  for (unsigned shift = 0; shift < 64; shift += digit_bits) passes += (varying >> shift & digit_mask) != 0;
+  const std::size_t n = values.size();
+  if (passes * (2 * n + buckets) < n * std::bit_width(n))
+    radix_sort(values, varying);
   else
-    radix_sort(values);
+    std::sort(values.begin(), values.end());
 }
 
 }  // namespace tarvik

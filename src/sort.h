@@ -1,5 +1,5 @@
-// Sorting foltages ascending, fast for any list size: a radix sort for long lists, whose cost
-// grows linearly, and the standard sort for short ones, where the radix sort's tables dominate.
+// Sorting foltages ascending, fast for any list: a radix sort, whose cost grows linearly, where
+// the values differ in few digits or the list is long, else the standard comparison sort.
 #pragma once
 
 #include <cstdint>

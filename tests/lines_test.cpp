@@ -11,34 +11,59 @@ using testing_support::stop_of;
 
 namespace {
 
-std::vector<std::string> lines_of(std::string_view text) {
-  std::vector<std::string> lines;
-  tarvik::for_each_line(text, [&](std::string_view line) { lines.emplace_back(line); });
-  return lines;
-}
+using List = std::vector<std::uint64_t>;
 
-TEST(ForEachLine, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
-  using L = std::vector<std::string>;
+// The list reader reads common lines in its own scan and hands every other line to read_foltage,
+// so each case here is built to take one path or the other, or to switch between them.
+TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
   const struct {
     std::string text;
-    L lines;
+    List values;
   } cases[] = {
       {"", {}},
-      {"\n", {""}},
-      {"\n\n", {"", ""}},
-      {"1\n2\n", {"1", "2"}},
-      {"1\n2", {"1", "2"}},
-      {"1\n\n2\n", {"1", "", "2"}},
-      {"\n1\n", {"", "1"}},
-      {"1\n\n", {"1", ""}},
-      {"5\r\n", {"5"}},
-      {"5\r", {"5"}},
-      {"\r\n", {""}},
-      {"5\r\r\n", {"5\r"}},
-      {"\r5\n", {"\r5"}},
-      {"5 \n", {"5 "}},
+      {"1\n2\n", {1, 2}},
+      {"1\n2", {1, 2}},
+      {"5\r\n", {5}},
+      {"5\r", {5}},
+      {"+5\n7\n", {5, 7}},
+      {"7\n+5", {7, 5}},
+      {"12\r\n34\n", {12, 34}},
+      {"0000000000000000007\n", {7}},
+      {"00000000000000000007\n", {7}},
+      {"18446744073709551615\n1\n", {UINT64_MAX, 1}},
+      {"1234567890123456789\n9999999999999999999", {1234567890123456789u, 9999999999999999999u}},
   };
-  for (const auto& c : cases) EXPECT_EQ(lines_of(c.text), c.lines) << "text: " << testing::PrintToString(c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(tarvik::read_list(c.text), c.values) << "text: " << testing::PrintToString(c.text);
+}
+
+TEST(ReadList, StopsAtTheFirstLineThatDoesNotRead) {
+  const struct {
+    std::string text;
+    const char* kind;
+  } cases[] = {
+      {"\n", "Empty"},
+      {"1\n\n2\n", "Empty"},
+      {"1\n\n", "Empty"},
+      {"\r\n", "Empty"},
+      {"1\n+\n", "Empty"},
+      {"5\r\r\n", "InvalidDigit"},
+      {"\r5\n", "InvalidDigit"},
+      {"5 \n", "InvalidDigit"},
+      {"12x\n", "InvalidDigit"},
+      {"1\n-2\n", "InvalidDigit"},
+      {"99999999999999999999\n", "Overflow"},
+      {"99999999999999999999x\n", "Overflow"},
+      {"1\nx\n99999999999999999999\n", "InvalidDigit"},
+  };
+  for (const auto& c : cases) {
+    const auto stop = stop_of([&] { tarvik::read_list(c.text); });
+    ASSERT_TRUE(stop) << testing::PrintToString(c.text);
+    EXPECT_EQ(stop->message,
+              std::string("called `Result::unwrap()` on an `Err` value: ParseIntError { kind: ") + c.kind + " }")
+        << testing::PrintToString(c.text);
+    EXPECT_EQ(stop->where.rfind("tests/lines_test.cpp:", 0), 0u) << stop->where;
+  }
 }
 
 TEST(ReadFoltage, ReadsUnsignedDecimals) {
