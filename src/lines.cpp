@@ -1,5 +1,7 @@
 #include "lines.h"
 
+#include <algorithm>
+
 #include "rt/text.h"
 
 namespace tarvik {
@@ -34,9 +36,9 @@ std::uint64_t read_foltage(std::string_view line, rt::Location where) {
 
 std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where) {
   std::vector<std::uint64_t> folts;
-  // Each line that reads holds a digit, and all but the last a line feed too, so this is room
-  // enough without a counting pass; the pages never written are never touched.
-  folts.reserve(text.size() / 2 + 1);
+  // Counted exactly rather than bounded: a bound would reserve address space several times the
+  // list for short lines, which a limit on the address space may refuse.
+  folts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   const char* const end = text.data() + text.size();
   for (const char* start = text.data(); start != end;) {
     // The common line, a few digits up to its line feed, is read by the scan that finds its end.
