@@ -13,6 +13,17 @@ namespace {
 
 using List = std::vector<std::uint64_t>;
 
+// Expects `read` to stop with the reader's message for `kind`, naming its caller in this file.
+template <typename F>
+void expect_parse_stop(F read, const char* kind, const std::string& input) {
+  const auto stop = stop_of(read);
+  ASSERT_TRUE(stop) << testing::PrintToString(input);
+  EXPECT_EQ(stop->message,
+            std::string("called `Result::unwrap()` on an `Err` value: ParseIntError { kind: ") + kind + " }")
+      << testing::PrintToString(input);
+  EXPECT_EQ(stop->where.rfind("tests/lines_test.cpp:", 0), 0u) << stop->where;
+}
+
 // The list reader reads common lines in its own scan and hands every other line to read_foltage,
 // so each case here is built to take one path or the other, or to switch between them.
 TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
@@ -56,14 +67,7 @@ TEST(ReadList, StopsAtTheFirstLineThatDoesNotRead) {
       {"99999999999999999999x\n", "Overflow"},
       {"1\nx\n99999999999999999999\n", "InvalidDigit"},
   };
-  for (const auto& c : cases) {
-    const auto stop = stop_of([&] { tarvik::read_list(c.text); });
-    ASSERT_TRUE(stop) << testing::PrintToString(c.text);
-    EXPECT_EQ(stop->message,
-              std::string("called `Result::unwrap()` on an `Err` value: ParseIntError { kind: ") + c.kind + " }")
-        << testing::PrintToString(c.text);
-    EXPECT_EQ(stop->where.rfind("tests/lines_test.cpp:", 0), 0u) << stop->where;
-  }
+  for (const auto& c : cases) expect_parse_stop([&] { tarvik::read_list(c.text); }, c.kind, c.text);
 }
 
 TEST(ReadFoltage, ReadsUnsignedDecimals) {
@@ -104,13 +108,7 @@ TEST(ReadFoltage, StopsWithTheFirstErrorTheScanMeets) {
       {"a99999999999999999999", "InvalidDigit"},
       {"184467440737095516150", "Overflow"},
   };
-  for (const auto& c : cases) {
-    const auto stop = stop_of([&] { tarvik::read_foltage(c.line); });
-    ASSERT_TRUE(stop) << c.line;
-    EXPECT_EQ(stop->message,
-              std::string("called `Result::unwrap()` on an `Err` value: ParseIntError { kind: ") + c.kind + " }")
-        << testing::PrintToString(c.line);
-  }
+  for (const auto& c : cases) expect_parse_stop([&] { tarvik::read_foltage(c.line); }, c.kind, c.line);
 }
 
 TEST(ReadFoltage, StopNamesTheCaller) {
