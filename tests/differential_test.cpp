@@ -67,8 +67,16 @@ TEST(Differential, SolvePart2MatchesTheLiteralWalk) {
   for (int i = 0; i < 20000; ++i) {
     const List list = random_list(rng);
     const auto expected = reference::paths(list);
+    // The program hands over its list sorted, which the path count walks where it lies; any other
+    // order it copies and sorts first. Both must end alike.
+    List sorted = list;
+    std::sort(sorted.begin(), sorted.end());
     std::uint64_t got = 0;
     const auto stop = stop_of([&] { got = tarvik::solve_part2(list); });
+    std::uint64_t got_sorted = 0;
+    const auto stop_sorted = stop_of([&] { got_sorted = tarvik::solve_part2(sorted); });
+    ASSERT_EQ(stop, stop_sorted) << describe(list);
+    ASSERT_EQ(got, got_sorted) << describe(list);
     if (expected.value) {
       ASSERT_FALSE(stop) << describe(list) << " stopped with " << stop->message;
       ASSERT_EQ(got, *expected.value) << describe(list);
