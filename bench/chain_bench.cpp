@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,15 @@ namespace {
 
 using List = std::vector<std::uint64_t>;
 
-// Chains of all three-steps, or of one-steps and three-steps taking turns.
-List chain(std::int64_t n, bool alternating) {
+enum class Shape { threes, alternating, shuffled };
+
+// Chains of all three-steps, or of one-steps and three-steps taking turns, in order or shuffled
+// (the path count then sorts its own copy).
+List chain(std::int64_t n, Shape shape) {
   List list;
   std::uint64_t v = 0;
-  for (std::int64_t i = 0; i < n; ++i) list.push_back(v += (alternating && i % 2 == 0) ? 1 : 3);
+  for (std::int64_t i = 0; i < n; ++i) list.push_back(v += (shape != Shape::threes && i % 2 == 0) ? 1 : 3);
+  if (shape == Shape::shuffled) std::shuffle(list.begin(), list.end(), std::mt19937_64(42));
   return list;
 }
 
@@ -28,8 +33,8 @@ std::string text_of(const List& list) {
   return text;
 }
 
-void BM_CopySort(benchmark::State& state, bool alternating) {
-  const List list = chain(state.range(0), alternating);
+void BM_CopySort(benchmark::State& state, Shape shape) {
+  const List list = chain(state.range(0), shape);
   for (auto _ : state) {
     List copy(list.begin(), list.end());
     std::sort(copy.begin(), copy.end());
@@ -39,31 +44,33 @@ void BM_CopySort(benchmark::State& state, bool alternating) {
 }
 
 void BM_SolvePart1(benchmark::State& state) {
-  const List list = chain(state.range(0), true);  // All three-steps have no one-step: the census stops.
+  const List list = chain(state.range(0), Shape::alternating);  // All three-steps have no one-step: the census stops.
   for (auto _ : state) benchmark::DoNotOptimize(tarvik::solve_part1(list));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_SolvePart2(benchmark::State& state, bool alternating) {
-  const List list = chain(state.range(0), alternating);
+void BM_SolvePart2(benchmark::State& state, Shape shape) {
+  const List list = chain(state.range(0), shape);
   for (auto _ : state) benchmark::DoNotOptimize(tarvik::solve_part2(list));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_ReadLines(benchmark::State& state, bool alternating) {
-  const std::string text = text_of(chain(state.range(0), alternating));
+void BM_ReadLines(benchmark::State& state, Shape shape) {
+  const std::string text = text_of(chain(state.range(0), shape));
   for (auto _ : state) benchmark::DoNotOptimize(tarvik::read_list(text).data());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_CopySort, threes, false)->RangeMultiplier(10)->Range(100, 1000000);
-BENCHMARK_CAPTURE(BM_CopySort, alternating, true)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_CopySort, threes, Shape::threes)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_CopySort, alternating, Shape::alternating)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_CopySort, shuffled, Shape::shuffled)->RangeMultiplier(10)->Range(100, 1000000);
 BENCHMARK(BM_SolvePart1)->RangeMultiplier(10)->Range(100, 1000000);
-BENCHMARK_CAPTURE(BM_SolvePart2, threes, false)->RangeMultiplier(10)->Range(100, 1000000);
-BENCHMARK_CAPTURE(BM_SolvePart2, alternating, true)->RangeMultiplier(10)->Range(100, 1000000);
-BENCHMARK_CAPTURE(BM_ReadLines, threes, false)->RangeMultiplier(10)->Range(100, 1000000);
-BENCHMARK_CAPTURE(BM_ReadLines, alternating, true)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_SolvePart2, threes, Shape::threes)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_SolvePart2, alternating, Shape::alternating)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_SolvePart2, shuffled, Shape::shuffled)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_ReadLines, threes, Shape::threes)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK_CAPTURE(BM_ReadLines, alternating, Shape::alternating)->RangeMultiplier(10)->Range(100, 1000000);
 
 BENCHMARK_MAIN();
