@@ -145,4 +145,28 @@ TEST(Valgrind, NoWayOutLosesABlock) {
   }
 }
 
+// Reading, sorting and both analyses allocate a fixed number of blocks, whatever the length: a
+// per-value allocation would show as thousands more. Both lists fit one read of the test program
+// and take the same sort, so their counts must match exactly.
+TEST(Valgrind, AllocationsDoNotGrowWithTheList) {
+  if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+  if (!installed("/usr/bin/valgrind")) GTEST_SKIP() << "valgrind is not installed";
+  const auto allocations = [](int values) {
+    std::string list;
+    for (int i = 0, v = 0; i < values; ++i) list += std::to_string(v += i % 2 == 0 ? 1 : 3) + "\n";
+    const Ended ended = run({"/usr/bin/valgrind", TARVIK_FROM_FILE, temp_file(list)});
+    EXPECT_EQ(ended.code, 0) << ended.err;
+    const std::size_t at = ended.err.find(" allocs,");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "no heap summary in: " << ended.err;
+      return std::string();
+    }
+    const std::size_t from = ended.err.rfind(' ', at - 1) + 1;
+    return ended.err.substr(from, at - from);
+  };
+  const std::string few = allocations(2000);
+  EXPECT_FALSE(few.empty());
+  EXPECT_EQ(allocations(10000), few);
+}
+
 }  // namespace
