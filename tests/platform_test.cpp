@@ -114,6 +114,27 @@ TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
   }
 }
 
+// Everything the program needs is compiled into it: the only files opened are the ones the
+// dynamic loader opens to find the C library.
+TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer build's runtime opens files of its own";
+  if (!installed("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  const std::string trace = temp_file("");
+  const Ended ended =
+      run({"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat", "-o", trace, TARVIK_BIN});
+  if (ended.code != 0) GTEST_SKIP() << "strace may not trace here: " << ended.err;
+  std::istringstream lines(testing_support::read_file(trace));
+  int opens = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto open = line.find('"');
+    if (open == std::string::npos) continue;
+    const std::string path = line.substr(open + 1, line.find('"', open + 1) - open - 1);
+    ++opens;
+    EXPECT_TRUE(path == "/etc/ld.so.cache" || path.find(".so") != std::string::npos) << line;
+  }
+  EXPECT_GT(opens, 0) << "the trace saw no open at all, not even the loader's";
+}
+
 // Every way the whole program can end, checked for memory errors and for blocks left behind.
 TEST(Valgrind, NoWayOutLosesABlock) {
   if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
