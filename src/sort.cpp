@@ -35,17 +35,18 @@ void radix_sort(std::span<std::uint64_t> values, std::uint64_t varying) {
 }  // namespace
 
 void sort_ascending(std::span<std::uint64_t> values) {
+  const std::size_t n = values.size();
+  if (n < 2) return;
   std::uint64_t any = 0;
   std::uint64_t all = ~std::uint64_t{0};
   for (const std::uint64_t v : values) any |= v, all &= v;
-  const std::uint64_t varying = any ^ all;
-  if (varying == 0) return;  // All the values are equal.
+  const std::uint64_t varying = any ^ all;  // The bits on which some values differ.
+  if (varying == 0) return;                 // All the values are equal.
 
   // Rough costs, fitted to timings of both sorts: a radix pass reads each value twice and each
   // bucket about once; the comparison sort does about log2(n) steps per value.
   std::size_t passes = 0;
   for (unsigned shift = 0; shift < 64; shift += digit_bits) passes += (varying >> shift & digit_mask) != 0;
-  const std::size_t n = values.size();
   if (passes * (2 * n + buckets) < n * std::bit_width(n))
     radix_sort(values, varying);
   else
