@@ -4,6 +4,6 @@
 #include "report.h"
 #include "rt/start.h"
 
-int main(int argc, char** argv) {
-  return rt::start(argc, argv, [] { tarvik::report(tarvik::input()); });
+int main() {
+  return rt::start([] { tarvik::report(tarvik::input()); });
 }

@@ -20,8 +20,8 @@ Report make_report(std::string_view input) {
   const std::uint64_t product = rt::mul_at(counts.first, counts.second);
 
   Report r;
-  r.census << "Counts : (" << counts.first << ", " << counts.second << "), solution " << product << "\n";
-  r.paths << "Number of paths possible : " << counts2 << "\n";
+  r.census << "Counts : (" << counts.first << ", " << counts.second << "), solution " << product << rt::end_line;
+  r.paths << "Number of paths possible : " << counts2 << rt::end_line;
   return r;
 }
 

@@ -115,7 +115,7 @@ TEST(SolvePart2, CountsPathsForAnyList) {
 }
 
 TEST(SolvePart2, ConsecutiveValuesReachTheTopOfTheRange) {
-  EXPECT_GE(tarvik::solve_part2(iota(1, 73)), two63);
+  EXPECT_EQ(tarvik::solve_part2(iota(1, 73)), 12903063846126135669u);
   const auto stop = stop_of([] { tarvik::solve_part2(iota(1, 74)); });
   ASSERT_TRUE(stop);
   EXPECT_EQ(*stop, (testing_support::Stopped{add, shared_add()}));

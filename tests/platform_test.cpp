@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "process.h"
 
@@ -29,44 +30,96 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
+const std::string overflowed = "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n";
+
 struct FaultCase {
-  const char* mode;
+  std::string name;
+  std::vector<std::string> argv;
+  Options options;
   bool exited;
   int code;
   std::string out;
   std::string err;
 };
 
+FaultCase fault(const char* mode, bool exited, int code, std::string out, std::string err) {
+  return {mode, {TARVIK_FAULTS, mode}, {}, exited, code, std::move(out), std::move(err)};
+}
+
 void expect_fault(const FaultCase& c) {
-  SCOPED_TRACE(c.mode);
-  const Ended ended = run({TARVIK_FAULTS, c.mode});
+  SCOPED_TRACE(c.name);
+  const Ended ended = run(c.argv, c.options);
   EXPECT_EQ(ended.exited, c.exited);
   EXPECT_EQ(ended.code, c.code);
   EXPECT_EQ(ended.out, c.out);
   EXPECT_EQ(ended.err, c.err);
 }
 
+// Standard error stays empty for a signal that was sent: it ends the process as that signal,
+// whatever address it claims to be about.
 TEST(Faults, EndAsTheirKindRequires) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults, stack overflow and allocation";
-  const FaultCase cases[] = {
-      {"overflow", false, SIGABRT, "",
-       "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n"},
-      {"wild", false, SIGSEGV, "", ""},
-      {"alloc", false, SIGABRT, "", "memory allocation of 4611686018427387904 bytes failed"},
+  std::vector<FaultCase> cases = {
+      fault("overflow", false, SIGABRT, "", overflowed),
+      fault("overflow-large-frame", false, SIGABRT, "", overflowed),
+      fault("wild", false, SIGSEGV, "", ""),
+      fault("raise", false, SIGSEGV, "", ""),
+      fault("kill", false, SIGBUS, "", ""),
+      fault("tgkill", false, SIGSEGV, "", ""),
+      fault("queued-guard", false, SIGSEGV, "", ""),
+      fault("alloc", false, SIGABRT, "", "memory allocation of 4611686018427387904 bytes failed"),
+      fault("alloc-nothrow", true, 0, "null\n", ""),
+      fault("own-stack-large", false, SIGABRT, "alternate stack kept\n", overflowed),
+      fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed),
   };
+  // A mask inherited from the parent does not keep the handler from its faults.
+  for (const char* mode : {"overflow", "wild"}) {
+    FaultCase c = fault(mode, false, std::string(mode) == "wild" ? SIGSEGV : SIGABRT, "",
+                        std::string(mode) == "wild" ? "" : overflowed);
+    c.name += " with SIGSEGV and SIGBUS blocked";
+    c.options.blocked_signals = {SIGSEGV, SIGBUS};
+    cases.push_back(c);
+  }
+  // Started through the dynamic loader named explicitly, which rewrites the auxiliary vector,
+  // with an environment that spans more than a page of the stack's top.
+  const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+  if (installed(loader.c_str())) {
+    FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
+    c.name += " started by the loader";
+    c.argv.insert(c.argv.begin(), loader);
+    c.options.inherit_environment = false;
+    c.options.environment = {"PAD=" + std::string(5000, 'x')};
+    cases.push_back(c);
+  } else {
+    ADD_FAILURE() << loader << " is missing: the loader row cannot run";
+  }
   for (const auto& c : cases) expect_fault(c);
+}
+
+// A tracer that makes the kernel send SIGSEGV as the first line is written: no faulting
+// instruction runs again, so the handler must end the process by the signal itself, before the
+// second line.
+TEST(Faults, SignalSentByTheKernelForATracerEndsTheProcess) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over SIGSEGV";
+  const auto ended =
+      testing_support::run_injecting_write_faults("signal=SEGV:when=1", {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
+  if (!ended) GTEST_SKIP() << "strace is not installed or may not trace here";
+  EXPECT_FALSE(ended->exited);
+  EXPECT_EQ(ended->code, SIGSEGV);
+  EXPECT_EQ(ended->out, line1);
+  EXPECT_EQ(ended->err, "");
 }
 
 TEST(Faults, DispositionsSetBeforeStartUpAreLeftAlone) {
   const FaultCase cases[] = {
-      {"own-handler", true, 3, "", "own handler\n"},
-      {"ignored", true, 0, "SIGSEGV ignored\nSIGBUS ignored\n", ""},
+      fault("own-handler", true, 3, "", "own handler\n"),
+      fault("ignored", true, 0, "SIGSEGV ignored\nSIGBUS ignored\n", ""),
   };
   for (const auto& c : cases) expect_fault(c);
 }
 
 TEST(StartUp, NamesTheThreadButNotTheProcess) {
-  expect_fault({"names", true, 0, "process tarvik_faults\nthread main\n", ""});
+  expect_fault(fault("names", true, 0, "process tarvik_faults\nthread main\n", ""));
 }
 
 TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
@@ -118,11 +171,11 @@ TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
 // dynamic loader opens to find the C library.
 TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
   if (sanitized) GTEST_SKIP() << "a sanitizer build's runtime opens files of its own";
-  if (!installed("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << "strace is not installed or may not trace here";
   const std::string trace = temp_file("");
   const Ended ended =
       run({"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat", "-o", trace, TARVIK_BIN});
-  if (ended.code != 0) GTEST_SKIP() << "strace may not trace here: " << ended.err;
+  EXPECT_TRUE(ended.exited && ended.code == 0) << ended.err;
   std::istringstream lines(testing_support::read_file(trace));
   int opens = 0;
   for (std::string line; std::getline(lines, line);) {

@@ -1,10 +1,13 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +41,12 @@ std::string slurp(int fd) {
 }
 
 [[noreturn]] void exec_child(const std::vector<std::string>& argv, const Options& options, int out, int err) {
+  setpgid(0, 0);  // So that a time limit ends whatever the child starts, too.
   for (int sig = 1; sig < NSIG; ++sig) std::signal(sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (const int sig : options.blocked_signals) sigaddset(&mask, sig);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   dup2(err, 2);
   if (options.output == Output::closed) {
     close(1);
@@ -55,6 +60,7 @@ std::string slurp(int fd) {
   }
   // The diagnostic's form depends on this variable; a test that wants it sets it itself.
   unsetenv("TARVIK_BACKTRACE");
+  if (!options.inherit_environment) clearenv();
   for (const auto& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -88,7 +94,23 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
       }
       break;
     }
+    case Output::read_only:
+      out = open("/etc/hostname", O_RDONLY);
+      if (out < 0) out = open("/dev/null", O_RDONLY);
+      break;
+    case Output::pipe_read_end: {
+      int fds[2];
+      if (pipe(fds) == 0) {
+        close(fds[1]);
+        out = fds[0];
+      }
+      break;
+    }
+    case Output::path_only:
+      out = open("/dev/null", O_PATH);
+      break;
   }
+  if (options.output != Output::closed && out < 0) std::abort();
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -98,10 +120,32 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
   close(err_pipe[1]);
   std::string err;
   char data[4096];
-  for (ssize_t n; (n = read(err_pipe[0], data, sizeof data)) > 0;) err.append(data, static_cast<std::size_t>(n));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit);
+  bool timed_out = false;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{err_pipe[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      timed_out = true;
+      break;
+    }
+    const ssize_t n = read(err_pipe[0], data, sizeof data);
+    if (n <= 0) break;
+    err.append(data, static_cast<std::size_t>(n));
+  }
   close(err_pipe[0]);
+  // A child may close its standard error and still run on.
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (!timed_out && waitpid(pid, &status, WNOHANG) == 0) {
+    timed_out = std::chrono::steady_clock::now() >= deadline;
+    if (!timed_out) usleep(1000);
+  }
+  if (timed_out) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << argv[0] << " ran for more than " << options.time_limit << " s and was killed";
+  }
 
   Ended ended{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), "", err};
   if (options.output == Output::captured) {
@@ -112,17 +156,24 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
   return ended;
 }
 
+bool strace_can_trace() {
+  static const bool can = [] {
+    if (access("/usr/bin/strace", X_OK) != 0 || access("/bin/true", X_OK) != 0) return false;
+    const Ended ended = run({"/usr/bin/strace", "-qq", "-o", "/dev/null", "/bin/true"});
+    return ended.exited && ended.code == 0;
+  }();
+  return can;
+}
+
 std::optional<Ended> run_injecting_write_faults(const std::string& inject, const std::vector<std::string>& argv) {
   const std::string strace = "/usr/bin/strace";
-  if (access(strace.c_str(), X_OK) != 0) return std::nullopt;
+  if (!strace_can_trace()) return std::nullopt;
   std::vector<std::string> traced = {strace, "-qq",         "-o", "/dev/null",
                                      "-e",   "trace=write", "-e", "inject=write:" + inject};
   traced.insert(traced.end(), argv.begin(), argv.end());
   Options options;
   options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // The leak checker cannot run under ptrace.
-  Ended ended = run(traced, options);
-  if (ended.err.find("ptrace") != std::string::npos) return std::nullopt;
-  return ended;
+  return run(traced, options);
 }
 
 std::string read_file(const std::string& path) {

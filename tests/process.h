@@ -7,13 +7,17 @@
 
 namespace testing_support {
 
-/// Where the child's standard output goes.
-enum class Output { captured, closed, dev_full, broken_pipe };
+/// Where the child's standard output goes: a file it can write, not open at all, /dev/full, a pipe
+/// whose reader has gone, or descriptors that are open but take no write.
+enum class Output { captured, closed, dev_full, broken_pipe, read_only, pipe_read_end, path_only };
 
 struct Options {
   Output output = Output::captured;
   std::vector<std::string> environment;  // Added to the child's environment, as "NAME=value".
+  bool inherit_environment = true;       // Else `environment` is all the child gets.
+  std::vector<int> blocked_signals;      // Blocked in the child's signal mask.
   long file_size_limit = -1;             // RLIMIT_FSIZE for the child, with SIGXFSZ ignored.
+  int time_limit = 120;                  // Seconds before the child and its own children are killed.
 };
 
 struct Ended {
@@ -23,9 +27,13 @@ struct Ended {
   std::string err;  // Standard error.
 };
 
-/// Runs `argv` with SIGPIPE and the other signals at their defaults and without the caller's
-/// TARVIK_BACKTRACE, and waits for it.
+/// Runs `argv` in a process group of its own, with SIGPIPE and the other signals at their
+/// defaults and without the caller's TARVIK_BACKTRACE, and waits for it. A child that outlives
+/// its time limit is killed with everything it started, and the test fails.
 Ended run(const std::vector<std::string>& argv, const Options& options = {});
+
+/// Whether strace is installed and may trace a child here.
+bool strace_can_trace();
 
 /// Runs `argv` under strace, which makes its writes fail as `inject` says (strace's
 /// `inject=write:` syntax, such as "error=EINTR:when=1"); empty when strace cannot trace here.

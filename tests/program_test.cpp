@@ -99,36 +99,77 @@ TEST(Program, BacktraceIsWrittenWhenAsked) {
   EXPECT_EQ(ended.code, 101);
   EXPECT_NE(ended.err.find("\nstack backtrace:\n  0: 0x"), std::string::npos) << ended.err;
   EXPECT_EQ(ended.err.find("note:"), std::string::npos) << ended.err;
+  // Frames are named through the program's exported symbols: the stop and the census that made it.
+  EXPECT_NE(ended.err.find(" - _ZN2rt5panic"), std::string::npos) << ended.err;
+  EXPECT_NE(ended.err.find(" - _ZN6tarvik11solve_part1"), std::string::npos) << ended.err;
 
   options.environment = {"TARVIK_BACKTRACE=0"};
   EXPECT_TRUE(run_on("", options).err.ends_with(note));
 }
 
+// Only a standard output that is not open at all drops the report silently; one that is open
+// but takes no write is a failure like a full device, reported by the second print.
 TEST(Program, StandardOutputFailures) {
   const std::string list = "1\n2\n3\n6\n";
-  {
-    SCOPED_TRACE("reader gone before the start");
+  const std::string failed = "failed printing to stdout: ";
+  const std::string bad_descriptor = failed + "Bad file descriptor (os error 9)";
+  const struct {
+    const char* name;
+    Output output;
+    const char* needs;  // A file the case cannot run without.
+    std::string message;
+  } cases[] = {
+      {"reader gone before the start", Output::broken_pipe, nullptr, failed + "Broken pipe (os error 32)"},
+      {"full device", Output::dev_full, "/dev/full", failed + "No space left on device (os error 28)"},
+      {"read-only file", Output::read_only, nullptr, bad_descriptor},
+      {"read end of a pipe", Output::pipe_read_end, nullptr, bad_descriptor},
+      {"path-only descriptor", Output::path_only, nullptr, bad_descriptor},
+      {"not open", Output::closed, nullptr, ""},
+  };
+  std::string missing;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs != nullptr && access(c.needs, W_OK) != 0) {
+      missing += std::string(" ") + c.needs;
+      continue;
+    }
     Options options;
-    options.output = Output::broken_pipe;
-    expect_stop(run_on(list, options), "failed printing to stdout: Broken pipe (os error 32)", "src/rt/stdout.cpp");
-  }
-  {
-    SCOPED_TRACE("/dev/full");
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available here";
-    Options options;
-    options.output = Output::dev_full;
-    expect_stop(run_on(list, options), "failed printing to stdout: No space left on device (os error 28)",
-                "src/rt/stdout.cpp");
-  }
-  {
-    SCOPED_TRACE("standard output not open");
-    Options options;
-    options.output = Output::closed;
+    options.output = c.output;
     const Ended ended = run_on(list, options);
-    EXPECT_TRUE(ended.exited);
-    EXPECT_EQ(ended.code, 0);
-    EXPECT_EQ(ended.err, "");
+    if (c.message.empty()) {
+      EXPECT_TRUE(ended.exited);
+      EXPECT_EQ(ended.code, 0);
+      EXPECT_EQ(ended.err, "");
+    } else {
+      expect_stop(ended, c.message, "src/rt/stdout.cpp");
+    }
   }
+  if (!missing.empty()) GTEST_SKIP() << "not available here, so its case did not run:" << missing;
+}
+
+// The system taking no byte of a line is a failure too; once it takes bytes again, the final
+// write-out hands over the line that was kept.
+TEST(Program, WriteThatTakesNothingIsReportedBySecondPrint) {
+  const auto ended =
+      testing_support::run_injecting_write_faults("retval=0:when=1..2", {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
+  if (!ended) GTEST_SKIP() << "strace is not installed or may not trace here";
+  expect_stop(*ended, "failed printing to stdout: failed to write whole buffer", "src/rt/stdout.cpp",
+              "Counts : (3, 2), solution 6\n");
+}
+
+// Each report line leaves the process whole, in one write of its own.
+TEST(Program, WritesEachReportLineInOneWrite) {
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  const std::string trace = temp_file("");
+  Options options;
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // The leak checker cannot run under ptrace.
+  const Ended ended = run({"/usr/bin/strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace,
+                           TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")},
+                          options);
+  EXPECT_EQ(ended.code, 0) << ended.err;
+  EXPECT_EQ(testing_support::read_file(trace),
+            "write(1, \"Counts : (3, 2), solution 6\\n\", 28) = 28\n"
+            "write(1, \"Number of paths possible : 4\\n\", 29) = 29\n");
 }
 
 TEST(Program, InterruptedWriteIsRetried) {

@@ -30,7 +30,7 @@ _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* counter) {
   // Only symbols the dynamic loader can see have names here; the rest stay addresses.
   Dl_info info;
   if (dladdr(reinterpret_cast<void*>(ip), &info) != 0 && info.dli_sname != nullptr) line << " - " << info.dli_sname;
-  line << "\n";
+  line << end_line;
   raw_write(stderr_fd, line.view());
   return _URC_NO_REASON;
 }
@@ -38,15 +38,12 @@ _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* counter) {
 }  // namespace
 
 void panic(Location where, std::string_view message, std::string_view detail) {
-  Stop stop{where, {}, 0};
-  Text<sizeof stop.text> text;
-  text << message << detail;
-  std::memcpy(stop.text, text.data, text.size);
-  stop.size = text.size;
+  Stop stop{where, {}};
+  stop.text << message << detail;
 
   Text<1024> line;
   line << "thread '" << thread_name() << "' panicked at '" << stop.message() << "', " << where.file << ":"
-       << std::uint64_t{where.line} << ":" << std::uint64_t{where.column} << "\n";
+       << std::uint64_t{where.line} << ":" << std::uint64_t{where.column} << end_line;
   raw_write(stderr_fd, line.view());
   if (backtrace_requested()) {
     raw_write(stderr_fd, "stack backtrace:\n");
@@ -54,7 +51,7 @@ void panic(Location where, std::string_view message, std::string_view detail) {
     _Unwind_Backtrace(write_frame, &index);
   } else {
     Text<256> note;
-    note << "note: run with `" << backtrace_variable << "=1` environment variable to display a backtrace\n";
+    note << "note: run with `" << backtrace_variable << "=1` environment variable to display a backtrace" << end_line;
     raw_write(stderr_fd, note.view());
   }
   throw stop;

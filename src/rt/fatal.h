@@ -7,6 +7,8 @@
 #include <source_location>
 #include <string_view>
 
+#include "rt/text.h"
+
 namespace rt {
 
 /// A place in the sources, as a repository-relative path with line and column.
@@ -32,10 +34,9 @@ struct Location {
 /// What a fatal stop throws once its diagnostic is out; only the start-up code catches it.
 struct Stop {
   Location where;
-  char text[256];  // The message, kept without allocating so tests can read it back.
-  std::size_t size;
+  Text<256> text;  // The message, kept without allocating so tests can read it back.
 
-  std::string_view message() const { return {text, size}; }
+  std::string_view message() const { return text.view(); }
 };
 
 /// Writes the diagnostic for `message` followed by `detail`, failed at `where`, and unwinds.

@@ -1,106 +1,144 @@
-// The fault handler runs on its own small stack, since the thread's stack may be exhausted.
-// It does only async-signal-safe things: it reads values set before it was installed, and calls
-// write(2), sigaction(2) and abort(3).
+// The fault handler runs on its own stack, since the thread's stack may be exhausted. It does
+// only async-signal-safe things: it reads values set before it was installed, and calls write(2),
+// sigaction(2), raise(3) and abort(3).
 #include "rt/signals.h"
 
-#include <elf.h>
-#include <link.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "rt/raw_write.h"
 #include "rt/text.h"
 #include "rt/thread.h"
 
+// glibc: where the kernel's stack started, at the argument count, the argument and environment
+// arrays after it. Unlike `argv`, it cannot be handed in by a caller that made its own. The name
+// is the C library's, hence reserved.
+extern "C" void* __libc_stack_end;  // NOLINT(bugprone-reserved-identifier)
+
 namespace rt {
 namespace {
 
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS};
-constexpr std::size_t alternate_stack_size = 8192;
 
 // The page just below the lowest address the main thread's stack may grow to; empty if unknown.
-std::uintptr_t guard_begin = 0;
-std::uintptr_t guard_end = 0;
+// Written once before the handler is installed and only read after, so the handler reads
+// settled values.
+constinit std::uintptr_t guard_begin = 0;
+constinit std::uintptr_t guard_end = 0;
+
+// Raised by the kernel for an instruction that faulted, which runs again when the handler returns.
+// Anything else was sent: by a process (si_code <= 0) or by the kernel for someone (SI_KERNEL).
+bool is_fault(const siginfo_t* info) { return info->si_code > 0 && info->si_code != SI_KERNEL; }
 
 void on_fault(int signal, siginfo_t* info, void*) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (address >= guard_begin && address < guard_end) {
+  if (is_fault(info) && address >= guard_begin && address < guard_end) {
     Text<128> message;
-    message << "\nthread '" << thread_name() << "' has overflowed its stack\n"
-            << "fatal runtime error: stack overflow\n";
+    message << "\nthread '" << thread_name() << "' has overflowed its stack" << end_line
+            << "fatal runtime error: stack overflow" << end_line;
     raw_write(2, message.view());
     std::abort();
   }
-  // Not an overflow: with the default action back, the faulting instruction ends the process
-  // as it would have without this handler.
+  // Not an overflow: with the default action back, the process ends as it would have without
+  // this handler. A faulting instruction runs again and does that itself; a signal that was sent
+  // is not sent again by anyone, so it is raised once more, to arrive when the handler returns.
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigaction(signal, &default_action, nullptr);
+  if (!is_fault(info)) raise(signal);
 }
 
-// The kernel hands the process its auxiliary vector on the stack, after the environment's
-// terminating null pointer. Read in place, it needs no call into the C library.
-std::uintptr_t auxiliary_value(char* const* argv, int argc, std::uintptr_t type) {
-  char* const* envp = argv + argc + 1;
-  while (*envp != nullptr) ++envp;
-  for (const auto* entry = reinterpret_cast<const ElfW(auxv_t)*>(envp + 1); entry->a_type != AT_NULL; ++entry)
-    if (entry->a_type == type) return entry->a_un.a_val;
-  return 0;
+std::uintptr_t address_of(const char* s) { return reinterpret_cast<std::uintptr_t>(s); }
+
+// The kernel copies the program's file name to the very top of the stack, just above the
+// argument and environment strings, and points AT_EXECFN at it. A loader started by name points
+// AT_EXECFN at the program's own argument instead, but moves no string. So the top string is the
+// file name if it is the highest of them all, else the one just after the highest of the others.
+std::uintptr_t stack_top(std::uintptr_t page) {
+  const char* top_string = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  const char* highest = nullptr;
+  char* const* const initial = static_cast<char* const*>(__libc_stack_end);
+  if (initial != nullptr) {
+    const auto argc = reinterpret_cast<std::uintptr_t>(initial[0]);
+    char* const* argv = initial + 1;
+    for (char* const* p = argv; p != argv + argc; ++p)
+      if (address_of(*p) > address_of(highest)) highest = *p;
+    for (char* const* p = argv + argc + 1; *p != nullptr; ++p)
+      if (address_of(*p) > address_of(highest)) highest = *p;
+  }
+  if (highest != nullptr && address_of(highest) > address_of(top_string))
+    top_string = highest + std::strlen(highest) + 1;
+  if (top_string == nullptr) return 0;
+  const std::uintptr_t end = address_of(top_string) + std::strlen(top_string) + 1;
+  return (end + page - 1) & ~(page - 1);
 }
 
-// The program's file name is copied to the very top of the stack, so the page that holds its end
-// is the stack's last. Asking the C library for the stack instead would parse /proc/self/maps,
-// which costs far more than the whole run.
-void find_guard_page(std::uintptr_t page, std::uintptr_t file_name) {
+// Asking the C library for the stack instead would parse /proc/self/maps, which costs far more
+// than the whole run; the kernel lets the stack grow to its size limit below the top.
+void find_guard_page(std::uintptr_t page) {
   rlimit limit{};
-  if (file_name == 0 || getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
-  const char* name_end = reinterpret_cast<const char*>(file_name);
-  while (*name_end != '\0') ++name_end;
-  const std::uintptr_t top = (reinterpret_cast<std::uintptr_t>(name_end) + 1 + page - 1) & ~(page - 1);
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const std::uintptr_t top = stack_top(page);
   const std::uintptr_t size = static_cast<std::uintptr_t>(limit.rlim_cur) & ~(page - 1);
-  if (size + page > top) return;
+  if (top == 0 || size + page > top) return;
   guard_end = top - size;
   guard_begin = guard_end - page;
 }
 
 // An alternate stack with an inaccessible page below it, so that the handler cannot overrun it
-// silently either.
+// silently either. One already in place that is large enough is kept: it belongs to whoever set it.
 bool install_alternate_stack(std::uintptr_t page) {
-  if (page == 0) return false;
-  void* memory = mmap(nullptr, page + alternate_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const std::size_t size = alternate_stack_size(getauxval(AT_MINSIGSTKSZ), page);
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= size)
+    return true;
+  void* memory = mmap(nullptr, page + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return false;
   if (mprotect(memory, page, PROT_NONE) != 0) {
-    munmap(memory, page + alternate_stack_size);
+    munmap(memory, page + size);
     return false;
   }
   stack_t alternate{};
   alternate.ss_sp = static_cast<char*>(memory) + page;
-  alternate.ss_size = alternate_stack_size;
+  alternate.ss_size = size;
   return sigaltstack(&alternate, nullptr) == 0;
 }
 
 }  // namespace
 
-void install_stack_overflow_handler(int argc, char* const* argv) {
+std::size_t alternate_stack_size(std::size_t frame, std::size_t page) {
+  if (frame + handler_room <= default_alternate_stack_size) return default_alternate_stack_size;
+  return (frame + handler_room + page - 1) / page * page;
+}
+
+void install_stack_overflow_handler() {
   bool stack_ready = false;
   for (const int signal : fault_signals) {
     struct sigaction current {};
     // A disposition set before start-up, ignored or handled, belongs to whoever set it.
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     if (!stack_ready) {
-      const std::uintptr_t page = auxiliary_value(argv, argc, AT_PAGESZ);
-      if (!install_alternate_stack(page)) return;
-      find_guard_page(page, auxiliary_value(argv, argc, AT_EXECFN));
+      const std::uintptr_t page = getauxval(AT_PAGESZ);
+      if (page == 0 || !install_alternate_stack(page)) return;
+      find_guard_page(page);
       stack_ready = true;
     }
     struct sigaction action {};  // Zero-filled: the mask blocks nothing more.
     action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigaction(signal, &action, nullptr);
+    // A fault while its signal is blocked kills the process at once, handler or not; a mask
+    // inherited from the parent must not silence the overflow message.
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   }
 }
 

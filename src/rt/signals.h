@@ -1,10 +1,22 @@
 // Turning a stack overflow into a clear message and an abort, instead of a bare SIGSEGV.
 #pragma once
 
+#include <cstddef>
+
 namespace rt {
 
-/// Installs the fault handler for SIGSEGV and SIGBUS where they still have their default action;
-/// `argc` and `argv` are those the kernel passed to the process.
-void install_stack_overflow_handler(int argc, char* const* argv);
+/// The alternate stack's size where a signal frame leaves the handler room enough.
+inline constexpr std::size_t default_alternate_stack_size = 8192;
+
+/// The stack the fault handler itself needs beside the kernel's signal frame.
+inline constexpr std::size_t handler_room = 4096;
+
+/// The alternate stack's size for signal frames of `frame` bytes (0 when the kernel does not say):
+/// the default, or whole pages of `page` bytes holding the frame and the handler's room.
+std::size_t alternate_stack_size(std::size_t frame, std::size_t page);
+
+/// Installs the fault handler for SIGSEGV and SIGBUS where they still have their default action,
+/// and unblocks those signals.
+void install_stack_overflow_handler();
 
 }  // namespace rt

@@ -19,9 +19,9 @@ void ignore_broken_pipe() {
 
 }  // namespace
 
-int start(int argc, char** argv, void (*body)()) {
+int start(void (*body)()) {
   ignore_broken_pipe();
-  install_stack_overflow_handler(argc, argv);
+  install_stack_overflow_handler();
   name_thread("main");
   try {
     body();

@@ -8,8 +8,6 @@ namespace rt {
 inline constexpr int stopped_status = 101;
 
 /// Prepares the process, runs `body`, writes out standard output and returns the exit status.
-/// `argc` and `argv` serve only to find what the kernel handed the process; the program takes
-/// no arguments.
-int start(int argc, char** argv, void (*body)());
+int start(void (*body)());
 
 }  // namespace rt

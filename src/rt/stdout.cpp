@@ -1,5 +1,6 @@
 #include "rt/stdout.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,14 +13,18 @@
 namespace rt {
 namespace {
 
+// A descriptor that is not open at all, as opposed to one open in a way that refuses writes.
+bool not_open(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
 // Writes `data` whole, continuing after partial writes. A descriptor that is not open at all
-// counts as written: there is nobody to tell, and the output is dropped.
+// counts as written: there is nobody to tell, and the output is dropped. One that is open but
+// refuses writes (read-only, or the read end of a pipe) fails like any other.
 WriteError write_all(int fd, const char* data, std::size_t size, std::size_t& written) {
   written = 0;
   while (written < size) {
     const ssize_t n = retry_on_eintr([&] { return ::write(fd, data + written, size - written); });
     if (n < 0) {
-      if (errno == EBADF) {
+      if (errno == EBADF && not_open(fd)) {
         written = size;
         return 0;
       }
@@ -41,8 +46,7 @@ WriteError hand_over(LineWriter& w, std::size_t size) {
 }
 
 [[noreturn]] void stop_printing(WriteError e, Location where = Location::here()) {
-  char room[128];
-  panic(where, "failed printing to stdout: ", describe(e, room));
+  panic(where, "failed printing to stdout: ", describe(e).view());
 }
 
 void require(WriteError e) {
@@ -97,14 +101,16 @@ void finish(LineWriter& w) {
   if (e != EPIPE) require(e);
 }
 
-std::string_view describe(WriteError e, char (&room)[128]) {
-  if (e == write_zero) return "failed to write whole buffer";
-  // strerrordesc_np: the untranslated text, with no locale and no allocation behind it.
-  const char* text = strerrordesc_np(e);
-  Text<sizeof room> out;
-  out << (text != nullptr ? text : "Unknown error") << " (os error " << static_cast<std::uint64_t>(e) << ")";
-  std::memcpy(room, out.data, out.size);
-  return {room, out.size};
+Text<128> describe(WriteError e) {
+  Text<128> out;
+  if (e == write_zero) return out << "failed to write whole buffer";
+  // strerrordesc_np: the untranslated text, with no locale and no allocation behind it. For a
+  // number it has no text for, the C library writes "Unknown error" and the number.
+  if (const char* text = strerrordesc_np(e))
+    out << text;
+  else
+    out << "Unknown error " << static_cast<std::uint64_t>(e);
+  return out << " (os error " << static_cast<std::uint64_t>(e) << ")";
 }
 
 LineWriter& standard_output() {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "rt/text.h"
+
 namespace rt {
 
 /// A descriptor with its buffer; a plain value so tests can drive one over any descriptor.
@@ -34,7 +36,7 @@ WriteError write_out(LineWriter& w);
 void finish(LineWriter& w);
 
 /// The text of `e` as reports show it, such as "Broken pipe (os error 32)".
-std::string_view describe(WriteError e, char (&room)[128]);
+Text<128> describe(WriteError e);
 
 /// The writer for standard output.
 LineWriter& standard_output();

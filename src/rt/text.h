@@ -1,5 +1,6 @@
-// A fixed-capacity line of text built without allocating, for the paths that must not allocate.
-// Everything here is async-signal-safe: it only copies bytes within the object.
+// A fixed-capacity text built without allocating, for the paths that must not allocate. What
+// does not fit is cut and the cut is marked, but a line feed always fits, so that a cut line
+// never runs into the next. Async-signal-safe: it only copies bytes within the object.
 #pragma once
 
 #include <cstddef>
@@ -8,18 +9,25 @@
 
 namespace rt {
 
-/// Text of at most `Capacity` bytes; what does not fit is dropped, never written past the end.
+/// Appended to a `Text`, ends the line; it fits however much was cut before it.
+inline constexpr struct EndLine {
+} end_line;
+
+/// Replaces the last bytes kept when a text is cut.
+inline constexpr std::string_view cut_mark = "...";
+
+/// Text of at most `Capacity` bytes; the last byte is kept for a line feed.
 template <std::size_t Capacity>
 struct Text {
+  static_assert(Capacity > cut_mark.size() + 1, "no room to mark a cut");
+
   char data[Capacity];
   std::size_t size = 0;
+  bool cut = false;  // Something did not fit; nothing but a line feed is appended after it.
 
-  /// Appends `s`, truncated to the room left.
+  /// Appends `s`, cut to the room left.
   Text& operator<<(std::string_view s) {
-    for (char c : s) {
-      if (size == Capacity) break;
-      data[size++] = c;
-    }
+    for (const char c : s) put(c);
     return *this;
   }
 
@@ -31,11 +39,30 @@ struct Text {
       digits[count++] = static_cast<char>('0' + n % 10);
       n /= 10;
     } while (n != 0);
-    while (count != 0 && size != Capacity) data[size++] = digits[--count];
+    while (count != 0) put(digits[--count]);
+    return *this;
+  }
+
+  /// Appends a line feed into the byte kept for it.
+  Text& operator<<(EndLine) {
+    if (size != Capacity) data[size++] = '\n';
     return *this;
   }
 
   std::string_view view() const { return {data, size}; }
+
+ private:
+  void put(char c) {
+    if (cut) return;
+    if (size + 1 < Capacity) {
+      data[size++] = c;
+      return;
+    }
+    cut = true;
+    // Only the line feed's byte is left, or a line feed took it: the text is cut here, and a
+    // cut within the line is marked over its last bytes.
+    if (size + 1 == Capacity) cut_mark.copy(data + size - cut_mark.size(), cut_mark.size());
+  }
 };
 
 }  // namespace rt
