@@ -1,14 +1,16 @@
 #include "input.h"
 
-// The build names the list file in TARVIK_LIST_FILE. The assembler copies it into the binary as
-// it stands, so any bytes embed exactly and the program opens no file at run time.
+#include "list_file.h"
+
+// The build names the list file in TARVIK_LIST_INCBIN. The assembler copies it into the binary
+// as it stands, so any bytes embed exactly and the program opens no file at run time.
 // clang-format off
 asm(".pushsection .rodata\n"
     ".balign 16\n"
     ".globl tarvik_input_begin, tarvik_input_end\n"
     ".hidden tarvik_input_begin, tarvik_input_end\n"
     "tarvik_input_begin:\n"
-    ".incbin \"" TARVIK_LIST_FILE "\"\n"
+    ".incbin \"" TARVIK_LIST_INCBIN "\"\n"
     "tarvik_input_end:\n"
     ".popsection\n");
 // clang-format on

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds tarvik with other list files through TARVIK_LIST and checks that each is embedded byte
-# for byte: a missing last line feed, carriage returns, bytes above 0x7F, an empty file, and an
-# edit of the file after the first build.
+# for byte: a missing last line feed, carriage returns, bytes above 0x7F, an empty file, an edit
+# of the file after the first build, and a path made of the characters that quoting gets wrong.
+# Checks that anything but a regular file is refused when configuring, with a message naming it.
 set -euo pipefail
 source_dir=$1
 work=$(mktemp -d)
@@ -35,6 +36,34 @@ build_and_run "$list" '' "thread 'main' panicked at 'called \`Result::unwrap()\`
 
 : >"$list"
 build_and_run "$list" '' "thread 'main' panicked at 'called \`Option::unwrap()\` on a \`None\` value'" 101
+
+# Quotes, backslashes, semicolons, a hash, a dollar sign and spaces reach the assembler and the
+# build's watch exactly: neither another file nor injected text can result.
+odd="$work/a\"b\\c;d#e\$f g"
+mkdir -p "$odd"
+list="$odd/l\"i\\s;t #\$.txt"
+printf '1\n2\n3\n6\n' >"$list"
+cmake -S "$source_dir" -B "$work/build" -DTARVIK_LIST="$list" >"$work/configure.log" 2>&1 \
+  || { cat "$work/configure.log"; exit 1; }
+build_and_run "$list" $'Counts : (3, 2), solution 6\nNumber of paths possible : 4\n' '' 0
+sleep 1  # A later modification time than the object's, on file systems with coarse times.
+printf '1\n4\n' >"$list"
+build_and_run "$list" $'Counts : (1, 2), solution 2\nNumber of paths possible : 1\n' '' 0
+
+# Refused when configuring, quickly: a FIFO must not be opened, or configuring would hang.
+mkfifo "$work/fifo"
+for refused in "$work" /dev/null "$work/fifo" "" "$work/missing.txt"; do
+  rm -rf "$work/refused"
+  if timeout 120 cmake -S "$source_dir" -B "$work/refused" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF \
+    -DTARVIK_LIST="$refused" >"$work/configure.log" 2>&1; then
+    echo "FAIL: TARVIK_LIST='$refused' was accepted"
+    failures=$((failures + 1))
+  elif ! tr -s ' \n' ' ' <"$work/configure.log" | grep -qF "TARVIK_LIST must name an existing regular file, the list text to embed; it is '$refused'"; then
+    echo "FAIL: TARVIK_LIST='$refused' was refused without the message:"
+    cat "$work/configure.log"
+    failures=$((failures + 1))
+  fi
+done
 
 if ((failures)); then
   echo "$failures embedding case(s) failed"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "list_file.h"
 #include "process.h"
 #include "reference.h"
 
@@ -186,7 +187,7 @@ TEST(Program, ShippedBinaryAnswersForItsBuiltInList) {
   EXPECT_TRUE(ended.exited);
   EXPECT_EQ(ended.code, 0);
   EXPECT_EQ(ended.err, "");
-  const auto expected = reference::run(testing_support::read_file(TARVIK_LIST_SOURCE));
+  const auto expected = reference::run(testing_support::read_file(TARVIK_LIST_PATH));
   ASSERT_TRUE(expected.report) << expected.stop->message;
   EXPECT_EQ(ended.out, *expected.report);
 }
