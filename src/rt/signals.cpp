@@ -72,8 +72,11 @@ std::uintptr_t stack_top(std::uintptr_t page) {
     for (char* const* p = argv + argc + 1; *p != nullptr; ++p)
       if (address_of(*p) > address_of(highest)) highest = *p;
   }
-  if (highest != nullptr && address_of(highest) > address_of(top_string))
+  if (highest != nullptr && address_of(highest) > address_of(top_string)) {
     top_string = highest + std::strlen(highest) + 1;
+    // Where no string follows, the next page need not be there to read: take this one's end.
+    if (address_of(top_string) % page == 0) return address_of(top_string);
+  }
   if (top_string == nullptr) return 0;
   const std::uintptr_t end = address_of(top_string) + std::strlen(top_string) + 1;
   return (end + page - 1) & ~(page - 1);
