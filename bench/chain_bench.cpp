@@ -22,7 +22,7 @@ enum class Shape { threes, alternating, shuffled };
 List chain(std::int64_t n, Shape shape) {
   List list;
   std::uint64_t v = 0;
-  for (std::int64_t i = 0; i < n; ++i) list.push_back(v += (shape != Shape::threes && i % 2 == 0) ? 1 : 3);
+  for (std::int64_t i = 0; i < n; ++i) list.push_back(v += (shape != Shape::threes && i % 2 == 0) ? 1u : 3u);
   if (shape == Shape::shuffled) std::shuffle(list.begin(), list.end(), std::mt19937_64(42));
   return list;
 }

@@ -18,21 +18,6 @@ using Tally = std::array<u64, 4>;
 
 u64* find(Tally& tally, u64 step) { return tally[step] == 0 ? nullptr : &tally[step]; }
 
-constexpr u64 half = u64{1} << 63;
-
-// The move test's subtraction: both values read as signed 64-bit, checked, so that across 2^63
-// it overflows and stops the run.
-std::int64_t move_test(u64 x, u64 foltage) {
-  return rt::sub_at(static_cast<std::int64_t>(x), static_cast<std::int64_t>(foltage));
-}
-
-// The number of paths from one value up, with the copies of the value in the list.
-struct Memo {
-  u64 value;
-  u64 copies;
-  u64 paths;
-};
-
 }  // namespace
 
 std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
@@ -61,17 +46,29 @@ std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
 
 namespace {
 
-// The count is defined by a quadratic walk: for every element `foltage` of the sorted chain but
-// the top, in descending order, a pass tests every element x from the front with the checked
-// signed subtraction x - foltage, and sums the counts of the x that lie 1 to 3 above. This walk
-// gives the same outcome in linear time after the sort, for these reasons:
+// The move test's subtraction x - foltage, both read as signed 64-bit, only for its overflow
+// check: across 2^63 it overflows and stops the run. Its difference is never needed, since the
+// walk below knows which values lie within reach.
+void check_move_subtraction(u64 x, u64 foltage) {
+  static_cast<void>(rt::sub_at(static_cast<std::int64_t>(x), static_cast<std::int64_t>(foltage)));
+}
+
+// The number of paths from one value up, with the copies of the value in the list.
+struct Memo {
+  u64 value;
+  u64 copies;
+  u64 paths;
+};
+
+// The count is defined by a quadratic walk, written out literally in the reference model of the
+// tests (tests/reference.cpp): for every element `foltage` of the sorted chain but the top, in
+// descending order, a pass tests every element x from the front with the checked signed
+// subtraction x - foltage, and sums the counts of the x that lie 1 to 3 above. This walk gives
+// the same outcome in linear time after the sort, for these reasons:
 // - Within a pass only x on the other side of 2^63 from `foltage` can overflow the subtraction:
 //   for foltage below, any x >= 2^63 with x - foltage < 2^63; for foltage at or above, any
 //   x < 2^63 with foltage - x <= 2^63. Since the chain is sorted, the smallest element at or
 //   above 2^63, or the largest below it, decides for the whole pass.
-// - Elements below 2^63 come first in the walk. So for foltage at or above 2^63 the overflow
-//   check precedes every term of its sum; for foltage below, the terms below 2^63 are summed
-//   first, and an x at or above 2^63 within reach would overflow before it adds anything.
 // - A pass's terms are never negative, so its sum overflows exactly when its total exceeds
 //   2^64 - 1, in any order; each copy of a value in reach adds that value's count once.
 // - The copies of one value compute the same count and make the same checks, so one pass per
@@ -84,28 +81,28 @@ namespace {
 u64 count_paths(std::span<const u64> sorted) {
   const u64 top = rt::checked_add(sorted.empty() ? 0 : sorted.back(), 3);
 
-  const auto split = std::partition_point(sorted.begin(), sorted.end(), [](u64 v) { return v < half; });
+  const auto split = std::partition_point(sorted.begin(), sorted.end(), [](u64 v) { return v < sign_bit; });
   const u64 lower_max = split == sorted.begin() ? 0 : *(split - 1);  // The leading 0 is below 2^63.
-  const bool has_upper = split != sorted.end() || top >= half;
+  const bool has_upper = split != sorted.end() || top >= sign_bit;
   const u64 upper_min = split != sorted.end() ? *split : top;
 
-  // diffs: the three nearest distinct values above the current one, nearest first; only they
-  // can lie within 3 of it.
-  Memo diffs[3] = {{top, 1, 1}, {top, 0, 0}, {top, 0, 0}};
+  // Only the three nearest distinct values above the current one can lie within 3 of it; nearest
+  // first.
+  Memo nearest_above[3] = {{top, 1, 1}, {top, 0, 0}, {top, 0, 0}};
   const auto pass = [&](u64 foltage, u64 copies) {
-    const bool foltage_upper = foltage >= half;
-    if (foltage_upper) move_test(lower_max, foltage);
+    const bool foltage_upper = foltage >= sign_bit;
+    if (foltage_upper) check_move_subtraction(lower_max, foltage);
     u64 count = 0;
-    for (const Memo& above : diffs) {
+    for (const Memo& above : nearest_above) {
       if (above.value - foltage > 3) break;
-      if ((above.value >= half) != foltage_upper) continue;
+      if ((above.value >= sign_bit) != foltage_upper) continue;
       for (u64 copy = 0; copy < above.copies; ++copy) count = rt::checked_add(count, above.paths);
     }
-    if (!foltage_upper && has_upper) move_test(upper_min, foltage);
+    if (!foltage_upper && has_upper) check_move_subtraction(upper_min, foltage);
 
-    diffs[2] = diffs[1];
-    diffs[1] = diffs[0];
-    diffs[0] = {foltage, copies, count};
+    nearest_above[2] = nearest_above[1];
+    nearest_above[1] = nearest_above[0];
+    nearest_above[0] = {foltage, copies, count};
   };
   for (auto end = sorted.end(); end != sorted.begin();) {
     const u64 foltage = *--end;
@@ -116,7 +113,7 @@ u64 count_paths(std::span<const u64> sorted) {
   // The leading 0 is one more copy of any zeros in the list; nothing lies below 0 to count its
   // copies, so it needs a pass of its own only when the list holds no 0.
   if (sorted.empty() || sorted.front() != 0) pass(0, 1);
-  return diffs[0].paths;
+  return nearest_above[0].paths;
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 namespace tarvik {
 
+/// 2^63: a foltage with this bit set reads as negative in the path count's signed move test.
+inline constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+
 /// The chain's one-steps and three-steps, for `folts` sorted ascending; stops on any other list.
 std::pair<std::uint64_t, std::uint64_t> solve_part1(std::span<const std::uint64_t> folts);
 

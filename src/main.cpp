@@ -5,5 +5,5 @@
 #include "rt/start.h"
 
 int main() {
-  return rt::start([] { tarvik::report(tarvik::input()); });
+  return rt::start(tarvik::backtrace_variable, [] { tarvik::report(tarvik::input()); });
 }

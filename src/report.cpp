@@ -11,16 +11,21 @@
 
 namespace tarvik {
 
+ReportLine census_line(std::pair<std::uint64_t, std::uint64_t> counts) {
+  const std::uint64_t product = rt::mul_at(counts.first, counts.second);
+  ReportLine line;
+  line << "Counts : (" << counts.first << ", " << counts.second << "), solution " << product << rt::end_line;
+  return line;
+}
+
 Report make_report(std::string_view input) {
   std::vector<std::uint64_t> folts = read_list(input);
   sort_ascending(folts);
 
   const auto counts = solve_part1(folts);
   const std::uint64_t counts2 = solve_part2(folts);
-  const std::uint64_t product = rt::mul_at(counts.first, counts.second);
 
-  Report r;
-  r.census << "Counts : (" << counts.first << ", " << counts.second << "), solution " << product << rt::end_line;
+  Report r{census_line(counts), {}};
   r.paths << "Number of paths possible : " << counts2 << rt::end_line;
   return r;
 }

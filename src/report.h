@@ -2,17 +2,28 @@
 // lines. Nothing is printed until both answers and the product are in hand.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "rt/text.h"
 
 namespace tarvik {
 
+/// The environment variable that asks a fatal stop for a stack backtrace instead of a note.
+inline constexpr const char* backtrace_variable = "TARVIK_BACKTRACE";
+
+/// One report line; the longest, with three numbers of twenty digits, takes 85 bytes.
+using ReportLine = rt::Text<128>;
+
 /// The two report lines, each ending with a line feed.
 struct Report {
-  rt::Text<128> census;
-  rt::Text<128> paths;
+  ReportLine census;
+  ReportLine paths;
 };
+
+/// The census line for `counts`, with their product, or a stop when the product overflows.
+ReportLine census_line(std::pair<std::uint64_t, std::uint64_t> counts);
 
 /// The report for the list `input`, or a fatal stop.
 Report make_report(std::string_view input);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "stop.h"
 
 using testing_support::stop_of;
@@ -25,13 +28,13 @@ TEST(Checked, OverflowStopsWithItsMessage) {
     void (*op)();
     const char* message;
   } cases[] = {
-      {[] { rt::checked_add(max, 1); }, "attempt to add with overflow"},
-      {[] { rt::add_at(max - 2, std::uint64_t{3}); }, "attempt to add with overflow"},
-      {[] { rt::checked_sub(0, 1); }, "attempt to subtract with overflow"},
-      {[] { rt::sub_at(std::uint64_t{3}, std::uint64_t{4}); }, "attempt to subtract with overflow"},
-      {[] { rt::sub_at(std::int64_t{0}, INT64_MIN); }, "attempt to subtract with overflow"},
-      {[] { rt::sub_at(INT64_MIN, std::int64_t{1}); }, "attempt to subtract with overflow"},
-      {[] { rt::mul_at(std::uint64_t{1} << 32, std::uint64_t{1} << 32); }, "attempt to multiply with overflow"},
+      {[] { (void)rt::checked_add(max, 1); }, "attempt to add with overflow"},
+      {[] { (void)rt::add_at(max - 2, std::uint64_t{3}); }, "attempt to add with overflow"},
+      {[] { (void)rt::checked_sub(0, 1); }, "attempt to subtract with overflow"},
+      {[] { (void)rt::sub_at(std::uint64_t{3}, std::uint64_t{4}); }, "attempt to subtract with overflow"},
+      {[] { (void)rt::sub_at(std::int64_t{0}, INT64_MIN); }, "attempt to subtract with overflow"},
+      {[] { (void)rt::sub_at(INT64_MIN, std::int64_t{1}); }, "attempt to subtract with overflow"},
+      {[] { (void)rt::mul_at(std::uint64_t{1} << 32, std::uint64_t{1} << 32); }, "attempt to multiply with overflow"},
   };
   for (const auto& c : cases) {
     const auto stop = stop_of(c.op);
@@ -41,19 +44,44 @@ TEST(Checked, OverflowStopsWithItsMessage) {
 }
 
 TEST(Checked, AtFormsNameTheCallerAndSharedRoutinesNameThemselves) {
-  const std::string add_here = where_stops([] { rt::add_at(max, std::uint64_t{1}); });
-  const std::string add_there = where_stops([] { rt::add_at(max, std::uint64_t{1}); });
+  const std::string add_here = where_stops([] { (void)rt::add_at(max, std::uint64_t{1}); });
+  const std::string add_there = where_stops([] { (void)rt::add_at(max, std::uint64_t{1}); });
   EXPECT_EQ(add_here.rfind("tests/checked_test.cpp:", 0), 0u) << add_here;
   EXPECT_NE(add_here, add_there);
 
-  const std::string shared_add = where_stops([] { rt::checked_add(max, 1); });
-  EXPECT_EQ(shared_add, where_stops([] { rt::checked_add(1, max); }));
+  const std::string shared_add = where_stops([] { (void)rt::checked_add(max, 1); });
+  EXPECT_EQ(shared_add, where_stops([] { (void)rt::checked_add(1, max); }));
   EXPECT_EQ(shared_add.rfind("src/rt/checked.h:", 0), 0u) << shared_add;
 
-  const std::string shared_sub = where_stops([] { rt::checked_sub(0, 1); });
-  EXPECT_EQ(shared_sub, where_stops([] { rt::checked_sub(7, 9); }));
+  const std::string shared_sub = where_stops([] { (void)rt::checked_sub(0, 1); });
+  EXPECT_EQ(shared_sub, where_stops([] { (void)rt::checked_sub(7, 9); }));
   EXPECT_EQ(shared_sub.rfind("src/rt/checked.h:", 0), 0u) << shared_sub;
   EXPECT_NE(shared_add, shared_sub);
+}
+
+// The text of line `number` of this file.
+std::string source_line(int number) {
+  std::ifstream file(PROJECT_SOURCE_DIR "/tests/checked_test.cpp");
+  std::string line;
+  for (int at = 0; at < number && std::getline(file, line); ++at) {
+  }
+  return line;
+}
+
+// g++ names the column of the call's opening parenthesis, clang the column where the callee's
+// name begins; both count from 1.
+TEST(Location, NamesTheFileLineAndColumnOfTheCall) {
+  const int line = __LINE__ + 1;
+  const std::string where = where_stops([] { (void)rt::add_at(max, std::uint64_t{1}); });
+  const std::string text = source_line(line);
+  const std::size_t callee = text.find("rt::add_at(");
+  ASSERT_NE(callee, std::string::npos) << text;
+#ifdef __clang__
+  const std::size_t column = callee + 1;
+#else
+  const std::size_t column = callee + std::string("rt::add_at").size() + 1;
+#endif
+  EXPECT_EQ(where, "tests/checked_test.cpp:" + std::to_string(line) + ":" + std::to_string(column));
 }
 
 }  // namespace

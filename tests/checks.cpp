@@ -25,7 +25,7 @@ std::map<Check, std::string> learn() {
       {Check::census_key1, where_stops([] { tarvik::solve_part1(List{3}); })},
       {Check::census_key3, where_stops([] { tarvik::solve_part1(List{1}); })},
       {Check::paths_top, where_stops([] { tarvik::solve_part2(List{UINT64_MAX}); })},
-      {Check::paths_move, where_stops([] { tarvik::solve_part2(List{std::uint64_t{1} << 63}); })},
+      {Check::paths_move, where_stops([] { tarvik::solve_part2(List{tarvik::sign_bit}); })},
       {Check::paths_sum, where_stops([&] { tarvik::solve_part2(one_to_74); })},
   };
 }

@@ -21,7 +21,7 @@ using testing_support::stop_of;
 namespace {
 
 using List = std::vector<std::uint64_t>;
-constexpr std::uint64_t half = std::uint64_t{1} << 63;
+using tarvik::sign_bit;
 
 List random_list(std::mt19937_64& rng) {
   const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); };
@@ -36,7 +36,7 @@ List random_list(std::mt19937_64& rng) {
         list.push_back(pick(12));
         break;  // small, zeros included
       case 1:
-        list.push_back(half - 8 + pick(16));
+        list.push_back(sign_bit - 8 + pick(16));
         break;  // around 2^63
       case 2:
         list.push_back(UINT64_MAX - pick(8));
@@ -48,7 +48,7 @@ List random_list(std::mt19937_64& rng) {
         if (!list.empty()) list.push_back(list[pick(list.size())]);
         break;  // a repeat
       case 5:
-        list.push_back(pick(2) ? half + 1 + pick(4) : pick(4) + 1);
+        list.push_back(pick(2) ? sign_bit + 1 + pick(4) : pick(4) + 1);
         break;  // distances near 2^63
       default:
         list.push_back((list.empty() ? 0 : list.back()) + 1 + pick(3));
@@ -80,14 +80,15 @@ TEST(Differential, SolvePart2MatchesTheLiteralWalk) {
     if (expected.value) {
       ASSERT_FALSE(stop) << describe(list) << " stopped with " << stop->message;
       ASSERT_EQ(got, *expected.value) << describe(list);
-      const bool straddles = std::any_of(list.begin(), list.end(), [](auto v) { return v >= half; });
+      const bool straddles = std::any_of(list.begin(), list.end(), [](auto v) { return v >= sign_bit; });
       ++seen[straddles ? "value across 2^63" : *expected.value == 0 ? "no path" : "paths"];
     } else {
       ASSERT_TRUE(stop) << describe(list) << " returned " << got;
       ASSERT_EQ(*stop, as_shipped(*expected.stop)) << describe(list);
-      const bool upper_pass = expected.stop->check == Check::paths_move &&
-                              std::any_of(list.begin(), list.end(), [](auto v) { return v > half; }) &&
-                              std::none_of(list.begin(), list.end(), [](auto v) { return v >= half - 3 && v < half; });
+      const bool upper_pass =
+          expected.stop->check == Check::paths_move &&
+          std::any_of(list.begin(), list.end(), [](auto v) { return v > sign_bit; }) &&
+          std::none_of(list.begin(), list.end(), [](auto v) { return v >= sign_bit - 3 && v < sign_bit; });
       ++seen[std::string(reference::name(expected.stop->check)) + (upper_pass ? " from above" : "")];
     }
   }

@@ -26,8 +26,8 @@ volatile std::uint64_t sink;
 // Not a tail call: the array keeps every frame alive until the stack runs out.
 template <std::size_t FrameBytes>
 [[gnu::noinline]] std::uint64_t recurse(std::uint64_t depth) {
-  volatile char frame[FrameBytes];
-  frame[0] = static_cast<char>(depth);
+  volatile unsigned char frame[FrameBytes];
+  frame[0] = static_cast<unsigned char>(depth);
   frame[FrameBytes - 1] = frame[0];
   if (sink == 42) return frame[0];
   return recurse<FrameBytes>(depth + 1) + frame[FrameBytes - 1];
@@ -35,7 +35,7 @@ template <std::size_t FrameBytes>
 
 void wild_write() {
   volatile std::uintptr_t address = 16;
-  *reinterpret_cast<volatile int*>(address) = 1;
+  *reinterpret_cast<volatile int*>(address) = 1;  // NOLINT(performance-no-int-to-ptr): the fault is the point
 }
 
 void say(std::string_view text) { (void)!write(1, text.data(), text.size()); }
@@ -74,7 +74,7 @@ void queue_forged_fault() {
   siginfo_t info{};
   info.si_signo = SIGSEGV;
   info.si_code = SI_QUEUE;
-  info.si_addr = reinterpret_cast<void*>(guard_page());
+  info.si_addr = reinterpret_cast<void*>(guard_page());  // NOLINT(performance-no-int-to-ptr): a forged address
   syscall(SYS_rt_sigqueueinfo, getpid(), SIGSEGV, &info);
 }
 
@@ -129,7 +129,7 @@ void body() {
   }
   if (is("alloc-nothrow")) {
     volatile std::size_t huge = std::size_t{1} << 62;
-    char* p = new (std::nothrow) char[huge];
+    char* volatile p = new (std::nothrow) char[huge];  // Volatile, or the compiler may elide the pair.
     say(p == nullptr ? "null\n" : "allocated\n");
     delete[] p;
   }
@@ -149,5 +149,5 @@ int main(int argc, char** argv) {
   }
   if (is("own-stack-large")) own_stack = own_alternate_stack(65536);
   if (is("own-stack-small")) own_stack = own_alternate_stack(2048);
-  return rt::start(body);
+  return rt::start("TARVIK_BACKTRACE", body);
 }

@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s LIST-FILE\n", argv[0]);
     return 2;
   }
-  return rt::start([] { tarvik::report(list_text); });
+  return rt::start(tarvik::backtrace_variable, [] { tarvik::report(list_text); });
 }

@@ -32,6 +32,7 @@ std::string diagnostic_start(const std::string& message, const std::string& file
   return "thread 'main' panicked at '" + message + "', " + file + ":";
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a message and a file name cannot be mistaken.
 void expect_stop(const Ended& ended, const std::string& message, const std::string& file, const std::string& out = "") {
   EXPECT_TRUE(ended.exited);
   EXPECT_EQ(ended.code, 101);

@@ -41,7 +41,8 @@ u64 read(std::string_view line) {
   if (digits[0] == '+') digits.remove_prefix(1);
   if (digits.empty()) parse_error("Empty");
   i128 value = 0;
-  for (unsigned char c : digits) {
+  for (const char byte : digits) {
+    const auto c = static_cast<unsigned char>(byte);
     if (!(c >= 0x30 && c <= 0x39)) parse_error("InvalidDigit");
     value = value * 10;
     if (value > u64_max) parse_error("Overflow");

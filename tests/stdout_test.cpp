@@ -93,7 +93,7 @@ TEST_F(LineWriterTest, HandsOverEachCompletedLineInOneWrite) {
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE("step " + std::to_string(i));
       if (c.steps[i].text.empty()) {
-        EXPECT_EQ(rt::write_out(w), 0);
+        EXPECT_EQ(rt::write_out(w), rt::WriteError{});
       } else {
         rt::print(w, c.steps[i].text);
       }
@@ -114,7 +114,7 @@ TEST_F(LineWriterTest, ReaderGoneBetweenPrintsIsReportedByTheNextPrint) {
   const auto stop = stop_of([&] { rt::print(w, "third\n"); });
   ASSERT_TRUE(stop);
   EXPECT_EQ(stop->message, "failed printing to stdout: Broken pipe (os error 32)");
-  EXPECT_EQ(rt::write_out(w), EPIPE);
+  EXPECT_EQ(rt::write_out(w).number, EPIPE);
 }
 
 // Descriptors that are open but take no write fail like any other: the first print keeps its
@@ -157,7 +157,7 @@ TEST_F(LineWriterTest, DescriptorThatIsNotOpenCountsAsWritten) {
     rt::print(w, "second\n");
     rt::print(w, "tail");
   }));
-  EXPECT_EQ(rt::write_out(w), 0);
+  EXPECT_EQ(rt::write_out(w), rt::WriteError{});
   EXPECT_EQ(w.used, 0u);
 }
 
@@ -166,11 +166,9 @@ TEST(Describe, WritesTheErrorAsTheCLibraryDoesWithItsNumber) {
     rt::WriteError error;
     std::string text;
   } cases[] = {
-      {EPIPE, "Broken pipe (os error 32)"},
-      {EFBIG, "File too large (os error 27)"},
-      {EBADF, "Bad file descriptor (os error 9)"},
-      {200, "Unknown error 200 (os error 200)"},
-      {rt::write_zero, "failed to write whole buffer"},
+      {{EPIPE}, "Broken pipe (os error 32)"},        {{EFBIG}, "File too large (os error 27)"},
+      {{EBADF}, "Bad file descriptor (os error 9)"}, {{200}, "Unknown error 200 (os error 200)"},
+      {{0, true}, "failed to write whole buffer"},
   };
   for (const auto& c : cases) EXPECT_EQ(rt::describe(c.error).view(), c.text);
 }

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "rt/raw_write.h"
-#include "rt/text.h"
+#include "raw_write.h"
+#include "text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rt/fatal.h"
+#include "fatal.h"
 
 #include <dlfcn.h>
 #include <unwind.h>
@@ -6,14 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "rt/raw_write.h"
-#include "rt/text.h"
-#include "rt/thread.h"
+#include "raw_write.h"
+#include "text.h"
+#include "thread.h"
 
 namespace rt {
 namespace {
 
 constexpr int stderr_fd = 2;
+
+constinit const char* backtrace_variable = nullptr;
 
 bool backtrace_requested() {
   const char* value = std::getenv(backtrace_variable);
@@ -28,14 +30,18 @@ _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* counter) {
   line << "  " << index++ << ": 0x";
   for (int shift = 60; shift >= 0; shift -= 4) line << std::string_view(&"0123456789abcdef"[(ip >> shift) & 0xf], 1);
   // Only symbols the dynamic loader can see have names here; the rest stay addresses.
+  // The unwinder gives the return address as an integer; dladdr takes it back as a pointer.
+  void* const address = reinterpret_cast<void*>(ip);  // NOLINT(performance-no-int-to-ptr)
   Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(ip), &info) != 0 && info.dli_sname != nullptr) line << " - " << info.dli_sname;
+  if (dladdr(address, &info) != 0 && info.dli_sname != nullptr) line << " - " << info.dli_sname;
   line << end_line;
   raw_write(stderr_fd, line.view());
   return _URC_NO_REASON;
 }
 
 }  // namespace
+
+void name_backtrace_variable(const char* name) { backtrace_variable = name; }
 
 void panic(Location where, std::string_view message, std::string_view detail) {
   Stop stop{where, {}};
@@ -45,7 +51,9 @@ void panic(Location where, std::string_view message, std::string_view detail) {
   line << "thread '" << thread_name() << "' panicked at '" << stop.message() << "', " << where.file << ":"
        << std::uint64_t{where.line} << ":" << std::uint64_t{where.column} << end_line;
   raw_write(stderr_fd, line.view());
-  if (backtrace_requested()) {
+  if (backtrace_variable == nullptr) {
+    // No program has named the variable, so there is nothing to tell the user to set.
+  } else if (backtrace_requested()) {
     raw_write(stderr_fd, "stack backtrace:\n");
     std::uint64_t index = 0;
     _Unwind_Backtrace(write_frame, &index);

@@ -7,11 +7,12 @@
 #include <source_location>
 #include <string_view>
 
-#include "rt/text.h"
+#include "text.h"
 
 namespace rt {
 
-/// A place in the sources, as a repository-relative path with line and column.
+/// A place in the sources, as a repository-relative path with line and column. The column of a
+/// call differs by compiler: g++ names its opening parenthesis, clang the start of the callee.
 struct Location {
   const char* file;
   std::uint32_t line;
@@ -49,7 +50,8 @@ T& unwrap(T* found, Location where = Location::here()) {
   return *found;
 }
 
-/// The environment variable that asks a fatal stop for a stack backtrace.
-inline constexpr const char* backtrace_variable = "TARVIK_BACKTRACE";
+/// Names the environment variable that asks a fatal stop for a stack backtrace (a string that
+/// lives for the whole run); until it is named, a stop writes neither a backtrace nor the note.
+void name_backtrace_variable(const char* name);
 
 }  // namespace rt

@@ -1,7 +1,7 @@
 // The fault handler runs on its own stack, since the thread's stack may be exhausted. It does
 // only async-signal-safe things: it reads values set before it was installed, and calls write(2),
 // sigaction(2), raise(3) and abort(3).
-#include "rt/signals.h"
+#include "signals.h"
 
 #include <sys/auxv.h>
 #include <sys/mman.h>
@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "rt/raw_write.h"
-#include "rt/text.h"
-#include "rt/thread.h"
+#include "raw_write.h"
+#include "text.h"
+#include "thread.h"
 
 // glibc: where the kernel's stack started, at the argument count, the argument and environment
 // arrays after it. Unlike `argv`, it cannot be handed in by a caller that made its own. The name
@@ -61,7 +61,8 @@ std::uintptr_t address_of(const char* s) { return reinterpret_cast<std::uintptr_
 // AT_EXECFN at the program's own argument instead, but moves no string. So the top string is the
 // file name if it is the highest of them all, else the one just after the highest of the others.
 std::uintptr_t stack_top(std::uintptr_t page) {
-  const char* top_string = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  // The auxiliary vector holds every value as an integer, this one an address.
+  const char* top_string = reinterpret_cast<const char*>(getauxval(AT_EXECFN));  // NOLINT(performance-no-int-to-ptr)
   const char* highest = nullptr;
   char* const* const initial = static_cast<char* const*>(__libc_stack_end);
   if (initial != nullptr) {

@@ -1,11 +1,11 @@
-#include "rt/start.h"
+#include "start.h"
 
 #include <csignal>
 
-#include "rt/fatal.h"
-#include "rt/signals.h"
-#include "rt/stdout.h"
-#include "rt/thread.h"
+#include "fatal.h"
+#include "signals.h"
+#include "stdout.h"
+#include "thread.h"
 
 namespace rt {
 namespace {
@@ -19,7 +19,8 @@ void ignore_broken_pipe() {
 
 }  // namespace
 
-int start(void (*body)()) {
+int start(const char* backtrace_variable, void (*body)()) {
+  name_backtrace_variable(backtrace_variable);
   ignore_broken_pipe();
   install_stack_overflow_handler();
   name_thread("main");

@@ -8,6 +8,7 @@ namespace rt {
 inline constexpr int stopped_status = 101;
 
 /// Prepares the process, runs `body`, writes out standard output and returns the exit status.
-int start(void (*body)());
+/// `backtrace_variable` names the environment variable that asks a fatal stop for a backtrace.
+int start(const char* backtrace_variable, void (*body)());
 
 }  // namespace rt

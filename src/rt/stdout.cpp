@@ -1,4 +1,4 @@
-#include "rt/stdout.h"
+#include "stdout.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rt/fatal.h"
-#include "rt/raw_write.h"
-#include "rt/text.h"
+#include "fatal.h"
+#include "raw_write.h"
+#include "text.h"
 
 namespace rt {
 namespace {
@@ -16,33 +16,22 @@ namespace {
 // A descriptor that is not open at all, as opposed to one open in a way that refuses writes.
 bool not_open(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
-// Writes `data` whole, continuing after partial writes. A descriptor that is not open at all
-// counts as written: there is nobody to tell, and the output is dropped. One that is open but
-// refuses writes (read-only, or the read end of a pipe) fails like any other.
-WriteError write_all(int fd, const char* data, std::size_t size, std::size_t& written) {
-  written = 0;
-  while (written < size) {
-    const ssize_t n = retry_on_eintr([&] { return ::write(fd, data + written, size - written); });
-    if (n < 0) {
-      if (errno == EBADF && not_open(fd)) {
-        written = size;
-        return 0;
-      }
-      return errno;
-    }
-    if (n == 0) return write_zero;
-    written += static_cast<std::size_t>(n);
-  }
-  return 0;
+// Writes `s` whole. A descriptor that is not open at all counts as written: there is nobody to
+// tell, and the output is dropped. One that is open but refuses writes (read-only, or the read
+// end of a pipe) fails like any other.
+WriteResult write_or_drop(int fd, std::string_view s) {
+  const WriteResult result = write_all(fd, s);
+  if (result.error.number == EBADF && not_open(fd)) return {s.size(), {}};
+  return result;
 }
 
 // Hands the first `size` buffered bytes over; whatever was not taken stays at the front.
 WriteError hand_over(LineWriter& w, std::size_t size) {
-  std::size_t written;
-  const WriteError e = write_all(w.fd, w.buffer, size, written);
-  if (written != 0 && written != w.used) std::copy(w.buffer + written, w.buffer + w.used, w.buffer);
-  w.used -= written;
-  return e;
+  const WriteResult result = write_or_drop(w.fd, {w.buffer, size});
+  const std::size_t taken = result.taken;
+  if (taken != 0 && taken != w.used) std::copy(w.buffer + taken, w.buffer + w.used, w.buffer);
+  w.used -= taken;
+  return result.error;
 }
 
 [[noreturn]] void stop_printing(WriteError e, Location where = Location::here()) {
@@ -50,7 +39,7 @@ WriteError hand_over(LineWriter& w, std::size_t size) {
 }
 
 void require(WriteError e) {
-  if (e != 0) stop_printing(e);
+  if (e.failed()) stop_printing(e);
 }
 
 // Bytes up to and including the last line feed of the buffer, or 0 without one.
@@ -64,8 +53,7 @@ std::size_t completed(const LineWriter& w) {
 void hold(LineWriter& w, std::string_view s) {
   if (w.used + s.size() > LineWriter::capacity) require(hand_over(w, w.used));
   if (s.size() >= LineWriter::capacity) {
-    std::size_t written;
-    require(write_all(w.fd, s.data(), s.size(), written));
+    require(write_or_drop(w.fd, s).error);
     return;
   }
   std::copy(s.begin(), s.end(), w.buffer + w.used);
@@ -88,8 +76,7 @@ void print(LineWriter& w, std::string_view s) {
   } else {
     // Too long to keep: no later print could retry it, so it goes now or the run stops.
     require(hand_over(w, w.used));
-    std::size_t written;
-    require(write_all(w.fd, lines.data(), lines.size(), written));
+    require(write_or_drop(w.fd, lines).error);
   }
   hold(w, s.substr(last_newline + 1));
 }
@@ -98,24 +85,26 @@ WriteError write_out(LineWriter& w) { return hand_over(w, w.used); }
 
 void finish(LineWriter& w) {
   const WriteError e = write_out(w);
-  if (e != EPIPE) require(e);
+  if (e.number != EPIPE) require(e);
 }
 
 Text<128> describe(WriteError e) {
   Text<128> out;
-  if (e == write_zero) return out << "failed to write whole buffer";
+  if (e.took_nothing) return out << "failed to write whole buffer";
   // strerrordesc_np: the untranslated text, with no locale and no allocation behind it. For a
   // number it has no text for, the C library writes "Unknown error" and the number.
-  if (const char* text = strerrordesc_np(e))
+  const auto number = static_cast<std::uint64_t>(e.number);
+  if (const char* text = strerrordesc_np(e.number))
     out << text;
   else
-    out << "Unknown error " << static_cast<std::uint64_t>(e);
-  return out << " (os error " << static_cast<std::uint64_t>(e) << ")";
+    out << "Unknown error " << number;
+  return out << " (os error " << number << ")";
 }
 
-LineWriter& standard_output() {
-  static LineWriter out{STDOUT_FILENO};  // Constant-initialised: no guard, no start-up cost.
-  return out;
-}
+namespace {
+constinit LineWriter standard_out{STDOUT_FILENO};  // No guard and no start-up cost.
+}  // namespace
+
+LineWriter& standard_output() { return standard_out; }
 
 }  // namespace rt

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "rt/text.h"
+#include "raw_write.h"
+#include "text.h"
 
 namespace rt {
 
@@ -17,12 +18,6 @@ struct LineWriter {
   std::size_t used = 0;
   char buffer[capacity] = {};
 };
-
-/// What a hand-over to the system ended with: 0, an errno value, or `write_zero`.
-using WriteError = int;
-
-/// The system took no byte of a non-empty write.
-inline constexpr WriteError write_zero = -1;
 
 /// Prints `s` through `w`, or stops the run on an error that can no longer be deferred.
 void print(LineWriter& w, std::string_view s);

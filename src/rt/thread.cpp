@@ -1,9 +1,11 @@
-#include "rt/thread.h"
+#include "thread.h"
 
 namespace rt {
 namespace {
 
-std::string_view recorded = "<unnamed>";
+// Set by the start-up code before any handler is installed and never changed after, so the fault
+// handler reads a settled value; a view of a string that lives for the whole run.
+constinit std::string_view recorded = "<unnamed>";
 
 }  // namespace
 
