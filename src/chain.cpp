@@ -78,31 +78,47 @@ struct Memo {
 //   foltage, which is why a distance of exactly 2^63 up to the top value passes.
 // The leading 0 and the top value need not be stored: the walk over `sorted` takes them as given,
 // and a list that is already sorted is walked where it lies, with no copy.
-u64 count_paths(std::span<const u64> sorted) {
-  const u64 top = rt::checked_add(sorted.empty() ? 0 : sorted.back(), 3);
+// One pass per distinct value, from the top down. `Straddles` says whether the chain has values
+// on both sides of 2^63, the only case with subtraction checks to make; the common chain that lies
+// wholly below is walked without them.
+// The top of the chain and where the chain meets 2^63: its largest value below and its smallest
+// at or above (the top value, when no foltage is).
+struct Bounds {
+  u64 top;
+  u64 lower_max;
+  u64 upper_min;
+};
 
-  const auto split = std::partition_point(sorted.begin(), sorted.end(), [](u64 v) { return v < sign_bit; });
-  const u64 lower_max = split == sorted.begin() ? 0 : *(split - 1);  // The leading 0 is below 2^63.
-  const bool has_upper = split != sorted.end() || top >= sign_bit;
-  const u64 upper_min = split != sorted.end() ? *split : top;
-
-  // Only the three nearest distinct values above the current one can lie within 3 of it; nearest
-  // first.
-  Memo nearest_above[3] = {{top, 1, 1}, {top, 0, 0}, {top, 0, 0}};
+template <bool Straddles>
+u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
+  const u64 top = bounds.top;
+  // Only the three nearest distinct values above the current one can lie within 3 of it. Those
+  // that stand for no value yet add no path. Three named values, rather than an array walked in a
+  // loop, stay in registers.
+  Memo nearest{top, 1, 1}, middle{top, 1, 0}, farthest{top, 1, 0};
+  const auto add_paths = [&](u64 count, const Memo& above, bool foltage_upper) {
+    if (Straddles && (above.value >= sign_bit) != foltage_upper) return count;
+    u64 copy = above.copies;  // At least 1.
+    do count = rt::checked_add(count, above.paths);
+    while (--copy != 0);
+    return count;
+  };
   const auto pass = [&](u64 foltage, u64 copies) {
-    const bool foltage_upper = foltage >= sign_bit;
-    if (foltage_upper) check_move_subtraction(lower_max, foltage);
+    const bool foltage_upper = Straddles && foltage >= sign_bit;
+    if (foltage_upper) check_move_subtraction(bounds.lower_max, foltage);
+    // Distinct and descending: a value in reach means every nearer one is, too.
     u64 count = 0;
-    for (const Memo& above : nearest_above) {
-      if (above.value - foltage > 3) break;
-      if ((above.value >= sign_bit) != foltage_upper) continue;
-      for (u64 copy = 0; copy < above.copies; ++copy) count = rt::checked_add(count, above.paths);
+    if (nearest.value - foltage <= 3) {
+      count = add_paths(count, nearest, foltage_upper);
+      if (middle.value - foltage <= 3) {
+        count = add_paths(count, middle, foltage_upper);
+        if (farthest.value - foltage <= 3) count = add_paths(count, farthest, foltage_upper);
+      }
     }
-    if (!foltage_upper && has_upper) check_move_subtraction(upper_min, foltage);
-
-    nearest_above[2] = nearest_above[1];
-    nearest_above[1] = nearest_above[0];
-    nearest_above[0] = {foltage, copies, count};
+    if (Straddles && !foltage_upper) check_move_subtraction(bounds.upper_min, foltage);
+    farthest = middle;
+    middle = nearest;
+    nearest = {foltage, copies, count};
   };
   for (auto end = sorted.end(); end != sorted.begin();) {
     const u64 foltage = *--end;
@@ -113,7 +129,18 @@ u64 count_paths(std::span<const u64> sorted) {
   // The leading 0 is one more copy of any zeros in the list; nothing lies below 0 to count its
   // copies, so it needs a pass of its own only when the list holds no 0.
   if (sorted.empty() || sorted.front() != 0) pass(0, 1);
-  return nearest_above[0].paths;
+  return nearest.paths;
+}
+
+u64 count_paths(std::span<const u64> sorted) {
+  const u64 top = rt::checked_add(sorted.empty() ? 0 : sorted.back(), 3);
+
+  const auto split = std::partition_point(sorted.begin(), sorted.end(), [](u64 v) { return v < sign_bit; });
+  const u64 lower_max = split == sorted.begin() ? 0 : *(split - 1);  // The leading 0 is below 2^63.
+  const bool has_upper = split != sorted.end() || top >= sign_bit;
+  const u64 upper_min = split != sorted.end() ? *split : top;
+  const Bounds bounds{top, lower_max, upper_min};
+  return has_upper ? walk_passes<true>(sorted, bounds) : walk_passes<false>(sorted, bounds);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "rt/text.h"
 
@@ -18,6 +20,63 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Nineteen decimal digits always fit in 64 bits.
 constexpr std::ptrdiff_t safe_digits = 19;
+
+// Eight bytes at a time, as one little-endian word: the first byte of the text is the lowest.
+constexpr std::uint64_t ones = 0x0101010101010101;
+constexpr std::uint64_t high_bits = 0x8080808080808080;
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);  // Unaligned, and compiled to one load.
+  return word;
+}
+
+// The high bit of each byte of `word` that is zero; exact for every byte, since no byte's sum
+// carries into the next.
+std::uint64_t zero_bytes(std::uint64_t word) { return ~(((word & ~high_bits) + ~high_bits) | word) & high_bits; }
+
+// Line feeds in `text`, eight bytes at a time. Each word's zero-byte bits, moved down to the low
+// bit of their byte, add into per-byte counters; 255 words cannot overflow one.
+std::size_t count_line_feeds(std::string_view text) {
+  std::size_t count = 0;
+  const char* p = text.data();
+  for (std::size_t words = text.size() / 8; words != 0;) {
+    const std::size_t block = std::min<std::size_t>(words, 255);
+    std::uint64_t per_byte = 0;
+    for (std::size_t i = 0; i != block; ++i, p += 8) per_byte += zero_bytes(load8(p) ^ (ones * '\n')) >> 7;
+    words -= block;
+    // The eight counters, up to 255 each, summed in 16-bit lanes, which their sum cannot fill.
+    const std::uint64_t pairs = (per_byte & 0x00ff00ff00ff00ff) + ((per_byte >> 8) & 0x00ff00ff00ff00ff);
+    count += static_cast<std::size_t>((pairs * 0x0001000100010001) >> 48);
+  }
+  return count + static_cast<std::size_t>(std::count(p, text.data() + text.size(), '\n'));
+}
+
+// The line of 1 to 7 digits and its line feed that the word at `p` begins with, read in a few
+// steps: where the line feed is, whether every byte before it is a digit, and their value. Returns
+// the line's length, or 0 for any other line, which the caller reads byte by byte.
+std::size_t read_short_line(std::uint64_t word, std::uint64_t& value) {
+  const std::uint64_t line_feeds = zero_bytes(word ^ (ones * '\n'));
+  if (line_feeds == 0) return 0;
+  const auto length = static_cast<std::size_t>(std::countr_zero(line_feeds) / 8);
+  if (length == 0) return 0;
+  const std::uint64_t line = length * 8;
+  const std::uint64_t digits_mask = (std::uint64_t{1} << line) - 1;
+  // A byte is a digit when its high nibble is 3 and adding 6 keeps it so: 0x30 to 0x39. Bytes
+  // past the line read as '0'. A carry out of a byte of 0xfa or more can only spoil a word that
+  // already fails, since that byte's high nibble is not 3.
+  const std::uint64_t padded = (word & digits_mask) | (ones * '0' & ~digits_mask);
+  if (((padded & 0xf0f0f0f0f0f0f0f0) | (((padded + ones * 6) & 0xf0f0f0f0f0f0f0f0) >> 4)) != ones * 0x33) return 0;
+  // The digits as eight, the first most significant, with leading zeros: combined in pairs, then
+  // fours, then all eight.
+  std::uint64_t d = ((word & digits_mask) - (ones * '0' & digits_mask)) << (64 - line);
+  d = d * 10 + (d >> 8);
+  d = (((d & 0x000000ff000000ff) * (100 + (1000000ULL << 32))) +
+       (((d >> 16) & 0x000000ff000000ff) * (1 + (10000ULL << 32)))) >>
+      32;
+  value = d;
+  return length;
+}
 
 }  // namespace
 
@@ -38,9 +97,18 @@ std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where) 
   std::vector<std::uint64_t> folts;
   // Counted exactly rather than bounded: a bound would reserve address space several times the
   // list for short lines, which a limit on the address space may refuse.
-  folts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  folts.reserve(count_line_feeds(text) + 1);
   const char* const end = text.data() + text.size();
   for (const char* start = text.data(); start != end;) {
+    // Most lines are short: read eight bytes at once where eight are left.
+    std::uint64_t short_value;
+    if (end - start >= 8) {
+      if (const std::size_t length = read_short_line(load8(start), short_value)) {
+        folts.push_back(short_value);
+        start += length + 1;
+        continue;
+      }
+    }
     // The common line, a few digits up to its line feed, is read by the scan that finds its end.
     const char* const limit = end - start > safe_digits ? start + safe_digits : end;
     const char* stop = start;

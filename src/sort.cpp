@@ -32,11 +32,40 @@ void radix_sort(std::span<std::uint64_t> values, std::uint64_t varying) {
   if (from.data() != values.data()) std::copy(from.begin(), from.end(), values.begin());
 }
 
+// Distinct values below eight times their count, as in every list that the census accepts (it
+// climbs from 0 by 1 to 3 per value), are sorted by setting one bit per value in a bitmap of at
+// most one byte per value and reading the bits back in order: one pass over the list to set them,
+// one over the bitmap, no comparison. A repeat cannot be told by a bit, and a larger value has
+// none, so the sort gives up at the first of either and leaves `values` as it found them.
+bool bitmap_sort(std::span<std::uint64_t> values) {
+  const std::uint64_t limit = std::uint64_t{4} * values.size();
+  const auto words = static_cast<std::size_t>((limit + 63) / 64);  // Bits for 0 to limit - 1.
+  // A small list's bitmap lives on the stack: no allocation for the built-in list.
+  std::uint64_t on_stack[64] = {};
+  std::unique_ptr<std::uint64_t[]> on_heap;
+  std::uint64_t* bits = on_stack;
+  if (words > std::size(on_stack)) bits = (on_heap = std::make_unique<std::uint64_t[]>(words)).get();
+  std::uint64_t high = 0;
+  for (const std::uint64_t v : values) {
+    if (v >= limit) return false;
+    std::uint64_t& word = bits[v / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (v % 64);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+    high = std::max(high, v);
+  }
+  std::uint64_t* out = values.data();
+  for (std::size_t w = 0; w <= high / 64; ++w)
+    for (std::uint64_t set = bits[w]; set != 0; set &= set - 1)
+      *out++ = w * 64 + static_cast<std::uint64_t>(std::countr_zero(set));
+  return true;
+}
+
 }  // namespace
 
 void sort_ascending(std::span<std::uint64_t> values) {
   const std::size_t n = values.size();
-  if (n < 2) return;
+  if (n < 2 || bitmap_sort(values)) return;
   std::uint64_t any = 0;
   std::uint64_t all = ~std::uint64_t{0};
   for (const std::uint64_t v : values) any |= v, all &= v;

@@ -1,5 +1,7 @@
-// Sorting foltages ascending, fast for any list: a radix sort, whose cost grows linearly, where
-// the values differ in few digits or the list is long, else the standard comparison sort.
+// Sorting foltages ascending, fast for any list: a bitmap where the values are distinct and lie
+// close together, as in every chain the census accepts; else a radix sort, whose cost grows
+// linearly, where the values differ in few digits or the list is long; else the standard
+// comparison sort.
 #pragma once
 
 #include <cstdint>

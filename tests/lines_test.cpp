@@ -43,6 +43,16 @@ TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
       {"00000000000000000007\n", {7}},
       {"18446744073709551615\n1\n", {UINT64_MAX, 1}},
       {"1234567890123456789\n9999999999999999999", {1234567890123456789u, 9999999999999999999u}},
+      // Lines read eight bytes at a time: 1 to 7 digits and a line feed, with 8 bytes left.
+      {"1\n2\n3\n4\n", {1, 2, 3, 4}},
+      {"1234567\n", {1234567}},
+      {"9999999\n0000000\n", {9999999, 0}},
+      {"12345678\n1234567\n", {12345678, 1234567}},
+      {"0000001\n1000000\n", {1, 1000000}},
+      {"7654321\n1", {7654321, 1}},
+      {"123456\r\n12345678", {123456, 12345678}},
+      {"+123456\n12345678", {123456, 12345678}},
+      {"42\n1234567\n", {42, 1234567}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(tarvik::read_list(c.text), c.values) << "text: " << testing::PrintToString(c.text);
@@ -66,8 +76,36 @@ TEST(ReadList, StopsAtTheFirstLineThatDoesNotRead) {
       {"99999999999999999999\n", "Overflow"},
       {"99999999999999999999x\n", "Overflow"},
       {"1\nx\n99999999999999999999\n", "InvalidDigit"},
+      // Bytes that only a whole word can hold wrongly: non-digits around the digit range, and
+      // bytes whose sum carries into the next.
+      {"12/4567\n12345678", "InvalidDigit"},
+      {"12:4567\n12345678", "InvalidDigit"},
+      {"1\xfa\n45678\n123", "InvalidDigit"},
+      {"\xff"
+       "9\n45678\n123",
+       "InvalidDigit"},
+      {"12\n\n4567\n123", "Empty"},
+      {"\n1234567\n123", "Empty"},
   };
   for (const auto& c : cases) expect_parse_stop([&] { tarvik::read_list(c.text); }, c.kind, c.text);
+}
+
+// The list is reserved from a count of its line feeds, taken a word at a time in blocks of 255
+// words; texts around those sizes, with line feeds at every position of a word.
+TEST(ReadList, ReadsLongTextsWithLineFeedsAtEveryByteOfAWord) {
+  for (const std::size_t values : {255u * 4, 255u * 4 + 1, 5000u}) {
+    std::string text;
+    List expected;
+    for (std::size_t i = 0; i < values; ++i) {
+      const std::uint64_t v = (i * 7919) % (i % 9 == 0 ? 1 : 100000000);  // 1 to 8 digits
+      text += std::to_string(v) + (i % 5 == 0 ? "\r\n" : "\n");
+      expected.push_back(v);
+    }
+    const List read = tarvik::read_list(text);
+    EXPECT_EQ(read, expected) << values << " values";
+    // Reserved exactly, with one to spare for a last line without its line feed.
+    EXPECT_EQ(read.capacity(), values + 1) << values << " values";
+  }
 }
 
 TEST(ReadFoltage, ReadsUnsignedDecimals) {

@@ -2,6 +2,8 @@
 // unwinds and standard output is not written out: with memory gone, nothing else is safe to run.
 // The non-throwing forms still report failure to their callers by returning null, as they must.
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -17,8 +19,24 @@ namespace {
   std::abort();
 }
 
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+// A block of 2 MiB or more is aligned and rounded to 2 MiB and marked for huge pages, so that
+// the kernel backs it with a few large pages instead of thousands of small ones, each with a
+// fault of its own. Smaller blocks are left as they are: a small list touches no huge page.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order of operator new's own arguments.
+void* try_allocate_huge(std::size_t size, std::size_t alignment) noexcept {
+  const std::size_t rounded = (size + huge_page - 1) & ~(huge_page - 1);
+  if (rounded < size) return nullptr;
+  void* p = nullptr;
+  if (posix_memalign(&p, alignment > huge_page ? alignment : huge_page, rounded) != 0) return nullptr;
+  madvise(p, rounded, MADV_HUGEPAGE);  // Only advice: without huge pages the block still serves.
+  return p;
+}
+
 void* try_allocate(std::size_t size, std::size_t alignment = 0) noexcept {
   if (size == 0) size = 1;  // Every allocation must have an address of its own.
+  if (size >= huge_page) return try_allocate_huge(size, alignment);
   if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
   void* p = nullptr;
   return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
