@@ -52,30 +52,53 @@ std::size_t count_line_feeds(std::string_view text) {
   return count + static_cast<std::size_t>(std::count(p, text.data() + text.size(), '\n'));
 }
 
-// The line of 1 to 7 digits and its line feed that the word at `p` begins with, read in a few
-// steps: where the line feed is, whether every byte before it is a digit, and their value. Returns
-// the line's length, or 0 for any other line, which the caller reads byte by byte.
-std::size_t read_short_line(std::uint64_t word, std::uint64_t& value) {
-  const std::uint64_t line_feeds = zero_bytes(word ^ (ones * '\n'));
-  if (line_feeds == 0) return 0;
-  const auto length = static_cast<std::size_t>(std::countr_zero(line_feeds) / 8);
-  if (length == 0) return 0;
-  const std::uint64_t line = length * 8;
-  const std::uint64_t digits_mask = (std::uint64_t{1} << line) - 1;
-  // A byte is a digit when its high nibble is 3 and adding 6 keeps it so: 0x30 to 0x39. Bytes
-  // past the line read as '0'. A carry out of a byte of 0xfa or more can only spoil a word that
-  // already fails, since that byte's high nibble is not 3.
-  const std::uint64_t padded = (word & digits_mask) | (ones * '0' & ~digits_mask);
-  if (((padded & 0xf0f0f0f0f0f0f0f0) | (((padded + ones * 6) & 0xf0f0f0f0f0f0f0f0) >> 4)) != ones * 0x33) return 0;
-  // The digits as eight, the first most significant, with leading zeros: combined in pairs, then
-  // fours, then all eight.
-  std::uint64_t d = ((word & digits_mask) - (ones * '0' & digits_mask)) << (64 - line);
+// Whether the low `length` bytes of `word` (0 to 8) are all ASCII digits. A byte is a digit when
+// its high nibble is 3 and adding 6 keeps it so: 0x30 to 0x39. Bytes past `length` read as '0'.
+// A carry out of a byte of 0xfa or more can only spoil a word that already fails, since that
+// byte's high nibble is not 3.
+bool all_digits(std::uint64_t word, std::uint64_t mask) {
+  const std::uint64_t padded = (word & mask) | (ones * '0' & ~mask);
+  return ((padded & 0xf0f0f0f0f0f0f0f0) | (((padded + ones * 6) & 0xf0f0f0f0f0f0f0f0) >> 4)) == ones * 0x33;
+}
+
+// The value of the digits in the bytes of `word` that `mask` keeps, the first most significant:
+// shifted up as if led by zeros to eight digits, then combined in pairs, fours and all eight.
+std::uint64_t digits_value(std::uint64_t word, std::uint64_t mask, std::uint64_t bits) {
+  std::uint64_t d = bits == 0 ? 0 : ((word & mask) - (ones * '0' & mask)) << (64 - bits);
   d = d * 10 + (d >> 8);
-  d = (((d & 0x000000ff000000ff) * (100 + (1000000ULL << 32))) +
-       (((d >> 16) & 0x000000ff000000ff) * (1 + (10000ULL << 32)))) >>
-      32;
-  value = d;
-  return length;
+  return (((d & 0x000000ff000000ff) * (100 + (1000000ULL << 32))) +
+          (((d >> 16) & 0x000000ff000000ff) * (1 + (10000ULL << 32)))) >>
+         32;
+}
+
+// The bytes before the first line feed of `word`, as a mask, with their number in bits; no
+// mask when the word holds no line feed.
+bool line_in(std::uint64_t word, std::uint64_t& mask, std::uint64_t& bits) {
+  const std::uint64_t line_feeds = zero_bytes(word ^ (ones * '\n'));
+  if (line_feeds == 0) return false;
+  bits = static_cast<std::uint64_t>(std::countr_zero(line_feeds)) - 7;  // To the line feed's byte.
+  mask = (std::uint64_t{1} << bits) - 1;
+  return true;
+}
+
+constexpr std::uint64_t powers_of_ten[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// The line of 1 to 15 digits and its line feed that the 16 bytes at `p` begin with, read a word
+// at a time: where the line feed is, whether every byte before it is a digit, and their value.
+// Returns the line's length, or 0 for any other line, which the caller reads byte by byte.
+std::size_t read_short_line(const char* p, std::uint64_t& value) {
+  const std::uint64_t first = load8(p);
+  std::uint64_t mask, bits;
+  if (line_in(first, mask, bits)) {
+    if (bits == 0 || !all_digits(first, mask)) return 0;
+    value = digits_value(first, mask, bits);
+    return bits / 8;
+  }
+  // Eight digits, then up to seven more and the line feed in the next word.
+  const std::uint64_t second = load8(p + 8);
+  if (!all_digits(first, ~std::uint64_t{0}) || !line_in(second, mask, bits) || !all_digits(second, mask)) return 0;
+  value = digits_value(first, ~std::uint64_t{0}, 64) * powers_of_ten[bits / 8] + digits_value(second, mask, bits);
+  return 8 + bits / 8;
 }
 
 }  // namespace
@@ -100,10 +123,10 @@ std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where) 
   folts.reserve(count_line_feeds(text) + 1);
   const char* const end = text.data() + text.size();
   for (const char* start = text.data(); start != end;) {
-    // Most lines are short: read eight bytes at once where eight are left.
+    // Most lines are short: read a word at a time where two words are left.
     std::uint64_t short_value;
-    if (end - start >= 8) {
-      if (const std::size_t length = read_short_line(load8(start), short_value)) {
+    if (end - start >= 16) {
+      if (const std::size_t length = read_short_line(start, short_value)) {
         folts.push_back(short_value);
         start += length + 1;
         continue;

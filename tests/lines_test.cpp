@@ -43,7 +43,7 @@ TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
       {"00000000000000000007\n", {7}},
       {"18446744073709551615\n1\n", {UINT64_MAX, 1}},
       {"1234567890123456789\n9999999999999999999", {1234567890123456789u, 9999999999999999999u}},
-      // Lines read eight bytes at a time: 1 to 7 digits and a line feed, with 8 bytes left.
+      // Lines read a word at a time: 1 to 7 digits and a line feed from one word, with 16 bytes left.
       {"1\n2\n3\n4\n", {1, 2, 3, 4}},
       {"1234567\n", {1234567}},
       {"9999999\n0000000\n", {9999999, 0}},
@@ -53,6 +53,13 @@ TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
       {"123456\r\n12345678", {123456, 12345678}},
       {"+123456\n12345678", {123456, 12345678}},
       {"42\n1234567\n", {42, 1234567}},
+      // And 8 to 15 digits from two words, with 16 bytes left.
+      {"12345678\n1234567\n", {12345678, 1234567}},
+      {"123456789\n12345678", {123456789, 12345678}},
+      {"123456789012345\n12345678", {123456789012345, 12345678}},
+      {"1234567890123456\n1234567", {1234567890123456, 1234567}},
+      {"000000000000007\n123456789", {7, 123456789}},
+      {"99999999\n99999999\n9", {99999999, 99999999, 9}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(tarvik::read_list(c.text), c.values) << "text: " << testing::PrintToString(c.text);
@@ -86,6 +93,10 @@ TEST(ReadList, StopsAtTheFirstLineThatDoesNotRead) {
        "InvalidDigit"},
       {"12\n\n4567\n123", "Empty"},
       {"\n1234567\n123", "Empty"},
+      {"12345678x\n1234567\n", "InvalidDigit"},
+      {"1234567x9\n1234567\n", "InvalidDigit"},
+      {"12345678\r\r\n123456\n", "InvalidDigit"},
+      {"123456789012345/\n1234\n", "InvalidDigit"},
   };
   for (const auto& c : cases) expect_parse_stop([&] { tarvik::read_list(c.text); }, c.kind, c.text);
 }
