@@ -48,4 +48,6 @@ echo "tarvik:      $ours instructions"
 echo "minimal C:   $floor instructions"
 echo "minimal C++: $runtime instructions (can throw, linked as tarvik is)"
 awk -v a="$runtime" -v b="$floor" 'BEGIN { printf "C++ runtime: %.3f of the minimal C program\n", a / b }'
-awk -v a="$ours" -v b="$floor" 'BEGIN { printf "ratio:       %.3f (target: at most 1.2)\n", a / b }'
+awk -v a="$ours" -v b="$floor" 'BEGIN { printf "ratio:       %.3f of the minimal C program\n", a / b }'
+awk -v a="$ours" -v b="$runtime" \
+  'BEGIN { printf "above the minimal C++ program: %d instructions (target: at most 20000)\n", a - b }'

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "raw_write.h"
 #include "text.h"
@@ -56,6 +55,13 @@ void on_fault(int signal, siginfo_t* info, void*) {
 
 std::uintptr_t address_of(const char* s) { return reinterpret_cast<std::uintptr_t>(s); }
 
+// Past the terminating null of `s`. A loop of its own: strlen would be one more function for the
+// dynamic loader to bind at every start, for two strings of a few bytes.
+const char* after(const char* s) {
+  while (*s != '\0') ++s;
+  return s + 1;
+}
+
 // The kernel copies the program's file name to the very top of the stack, just above the
 // argument and environment strings, and points AT_EXECFN at it. A loader started by name points
 // AT_EXECFN at the program's own argument instead, but moves no string. So the top string is the
@@ -74,12 +80,12 @@ std::uintptr_t stack_top(std::uintptr_t page) {
       if (address_of(*p) > address_of(highest)) highest = *p;
   }
   if (highest != nullptr && address_of(highest) > address_of(top_string)) {
-    top_string = highest + std::strlen(highest) + 1;
+    top_string = after(highest);
     // Where no string follows, the next page need not be there to read: take this one's end.
     if (address_of(top_string) % page == 0) return address_of(top_string);
   }
   if (top_string == nullptr) return 0;
-  const std::uintptr_t end = address_of(top_string) + std::strlen(top_string) + 1;
+  const std::uintptr_t end = address_of(after(top_string));
   return (end + page - 1) & ~(page - 1);
 }
 
