@@ -7,7 +7,7 @@ source_dir=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-for f in bin/tarvik share/man/man1/tarvik.1; do
+for f in bin/tarvik share/man/man1/tarvik.1.gz share/doc/tarvik/copyright share/doc/tarvik/changelog.gz; do
   [[ -f "$prefix/$f" ]] || { echo "missing after install: $f"; exit 1; }
 done
 [[ $("$prefix/bin/tarvik" | wc -l) -eq 2 ]] || { echo "the installed tarvik did not print two lines"; exit 1; }
@@ -15,9 +15,10 @@ if ! command -v groff >/dev/null; then
   echo "SKIP: groff is not installed, the manual page was not rendered"
   exit 77
 fi
-warnings=$(groff -ww -z -man "$source_dir/doc/tarvik.1" 2>&1)
+page="$prefix/share/man/man1/tarvik.1.gz"
+warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
 [[ -z "$warnings" ]] || { echo "groff warnings:"; echo "$warnings"; exit 1; }
 for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT NOTES EXAMPLES; do
-  grep -q "^\.SH $section\$" "$source_dir/doc/tarvik.1" || { echo "manual page lacks $section"; exit 1; }
+  zcat "$page" | grep -q "^\.SH $section\$" || { echo "manual page lacks $section"; exit 1; }
 done
-echo "install: bin/tarvik and share/man/man1/tarvik.1 in place; the manual page renders cleanly"
+echo "install: bin/tarvik, share/man/man1/tarvik.1.gz and share/doc/tarvik in place; the manual page renders cleanly"

@@ -29,6 +29,11 @@ constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
 #endif
+#ifdef TARVIK_COVERAGE
+constexpr bool coverage = true;  // Every process writes its coverage profile when it exits.
+#else
+constexpr bool coverage = false;
+#endif
 
 const std::string overflowed = "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n";
 
@@ -171,6 +176,7 @@ TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
 // dynamic loader opens to find the C library.
 TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
   if (sanitized) GTEST_SKIP() << "a sanitizer build's runtime opens files of its own";
+  if (coverage) GTEST_SKIP() << "a coverage build opens the file its profile goes to";
   if (!testing_support::strace_can_trace()) GTEST_SKIP() << "strace is not installed or may not trace here";
   const std::string trace = temp_file("");
   const Ended ended =
@@ -191,6 +197,7 @@ TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
 // Every way the whole program can end, checked for memory errors and for blocks left behind.
 TEST(Valgrind, NoWayOutLosesABlock) {
   if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+  if (coverage) GTEST_SKIP() << "a coverage build's profile runtime allocates and writes at exit";
   if (!installed("/usr/bin/valgrind")) GTEST_SKIP() << "valgrind is not installed";
   std::string one_to_74;
   for (int v = 1; v <= 74; ++v) one_to_74 += std::to_string(v) + "\n";
@@ -224,6 +231,7 @@ TEST(Valgrind, NoWayOutLosesABlock) {
 // and take the same sort, so their counts must match exactly.
 TEST(Valgrind, AllocationsDoNotGrowWithTheList) {
   if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+  if (coverage) GTEST_SKIP() << "a coverage build's profile runtime allocates and writes at exit";
   if (!installed("/usr/bin/valgrind")) GTEST_SKIP() << "valgrind is not installed";
   const auto allocations = [](int values) {
     std::string list;

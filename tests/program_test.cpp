@@ -162,6 +162,9 @@ TEST(Program, WriteThatTakesNothingIsReportedBySecondPrint) {
 // Each report line leaves the process whole, in one write of its own.
 TEST(Program, WritesEachReportLineInOneWrite) {
   if (!testing_support::strace_can_trace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+#ifdef TARVIK_COVERAGE
+  GTEST_SKIP() << "a coverage build writes its profile at exit, with writes of its own";
+#endif
   const std::string trace = temp_file("");
   Options options;
   options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // The leak checker cannot run under ptrace.
@@ -196,6 +199,9 @@ TEST(Program, ShippedBinaryAnswersForItsBuiltInList) {
 TEST(Program, ShippedBinaryHoldsNoAbsolutePathOfTheTree) {
 #ifdef TARVIK_SANITIZED
   GTEST_SKIP() << "the sanitizer runtime records source paths; a sanitizer build is not the shipped binary";
+#endif
+#ifdef TARVIK_COVERAGE
+  GTEST_SKIP() << "a coverage build records the sources' absolute paths for its report; it is not the shipped binary";
 #endif
   const std::string binary = testing_support::read_file(TARVIK_BIN);
   ASSERT_FALSE(binary.empty());

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Configures the project as on a machine with only a compiler, CMake and Ninja, by hiding
+# GoogleTest and Google Benchmark: configuring must say that neither the tests nor the benchmarks
+# are built, the program must still build and answer, and the test presets' way of running the
+# tests must fail rather than pass with no test at all.
+# Usage: bare_build_test.sh SOURCE-DIR
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log"; exit 1; }
+tr -s ' \n' ' ' <"$work/configure.log" | grep -qF "GoogleTest not found: the tests are not built" ||
+  fail "configuring did not say that the tests are not built"
+tr -s ' \n' ' ' <"$work/configure.log" | grep -qF "Google Benchmark not found: the benchmarks are not built" ||
+  fail "configuring did not say that the benchmarks are not built"
+cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+[[ $("$work/build/tarvik" | wc -l) -eq 2 ]] || fail "the program did not print its two lines"
+[[ ! -e "$work/build/tests/tarvik_tests" ]] || fail "a test program was built without GoogleTest"
+# What the test presets run: with no test configured, ctest must fail.
+if (cd "$work/build" && ctest --no-tests=error >"$work/ctest.log" 2>&1); then
+  fail "ctest passed with no test configured"
+fi
+((failures == 0)) || exit 1
+echo "bare build: the program builds and runs without GoogleTest and Google Benchmark; no test means failure"

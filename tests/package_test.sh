@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Debian package from this build and checks it as a user would meet it: its contents,
+# its control fields, the unpacked program's two lines, and lintian's verdict (any error fails;
+# warnings are listed in the README with their reasons).
+# Usage: package_test.sh BUILD-DIR SOURCE-DIR VERSION SANITIZED
+set -euo pipefail
+build_dir=$1
+source_dir=$2
+version=$3
+sanitized=$4
+skip() { echo "SKIP: $*"; exit 77; }
+[[ "$sanitized" == 0 ]] || skip "a sanitizer build is not what the package ships"
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cpack -G DEB -B "$work" --config "$build_dir/CPackConfig.cmake" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+package="$work/tarvik_${version}_amd64.deb"
+[[ -f "$package" ]] || { echo "no $package; cpack said:"; cat "$work/cpack.log"; exit 1; }
+
+contents=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $NF }' | sort)
+expected=$(printf '%s\n' ./usr/bin/tarvik ./usr/share/doc/tarvik/changelog.gz ./usr/share/doc/tarvik/copyright \
+  ./usr/share/man/man1/tarvik.1.gz | sort)
+[[ "$contents" == "$expected" ]] || fail "contents differ:"$'\n'"$contents"
+
+field() { dpkg-deb -f "$package" "$1"; }
+[[ "$(field Package)" == tarvik ]] || fail "Package: $(field Package)"
+[[ "$(field Version)" == "$version" ]] || fail "Version: $(field Version)"
+[[ "$(field Depends)" =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || fail "Depends: $(field Depends)"
+[[ -n "$(field Maintainer)" && -n "$(field Description)" ]] || fail "no Maintainer or Description"
+
+dpkg-deb -x "$package" "$work/root"
+if readelf -S "$work/root/usr/bin/tarvik" | grep -q '\.symtab'; then fail "the program is not stripped"; fi
+zcat "$work/root/usr/share/man/man1/tarvik.1.gz" | head -1 | grep -qF "\"tarvik $version\"" ||
+  fail "the manual page's footer does not name version $version"
+grep -qF "tarvik_${version}_amd64.deb" "$source_dir/README.md" || fail "the README does not name version $version"
+set +e
+out=$("$work/root/usr/bin/tarvik" 2>"$work/err")
+status=$?
+set -e
+[[ $status -eq 0 && "$out" == "$("$build_dir/tarvik")" && ! -s "$work/err" ]] ||
+  fail "the unpacked program answered differently (status $status): $out $(cat "$work/err")"
+
+if ! command -v lintian >/dev/null; then
+  ((failures == 0)) || exit 1
+  skip "lintian is not installed; the package was checked without it"
+fi
+lintian "$package" >"$work/lintian.log" 2>&1 || true
+if grep -q '^E:' "$work/lintian.log"; then
+  fail "lintian reports errors:"
+  grep '^E:' "$work/lintian.log"
+fi
+grep '^W:' "$work/lintian.log" || true
+((failures == 0)) || exit 1
+echo "package: tarvik_${version}_amd64.deb holds the stripped program, its manual page and copyright; lintian finds no error"
