@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "chain.h"
 #include "checks.h"
 #include "reference.h"
+#include "report.h"
 
 using reference::Check;
 using testing_support::as_shipped;
@@ -121,6 +123,63 @@ TEST(Differential, SolvePart1MatchesTheLiteralFold) {
   }
   for (const char* kind : {"counts", "census order", "census step", "census key 1", "census key 3"})
     EXPECT_GE(seen[kind], 20) << kind;
+}
+
+// Whole runs over list texts long enough for the reader's word-at-a-time paths and the sort's
+// bitmap on the heap, which the fuzzer's short inputs do not reach: chains of one- to three-steps,
+// shuffled, some spoilt by a repeat, a gap, a large or a zero value, written with the line forms
+// the reader accepts.
+TEST(Differential, WholeRunMatchesTheReferenceOnLongLists) {
+  std::mt19937_64 rng(20261221);
+  const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); };
+  std::map<std::string, int> seen;
+  for (int i = 0; i < 200; ++i) {
+    List list;
+    // Mostly three-steps: every one-step can double the count of paths, which must stay below 2^64.
+    for (std::uint64_t v = 0, n = 900 + pick(1400); n-- > 0;) list.push_back(v += pick(32) == 0 ? 1u : 3u);
+    switch (pick(6)) {
+      case 0:
+        list[pick(list.size())] = list[pick(list.size())];
+        break;  // a repeat: the sort's bitmap gives up, the census stops
+      case 1:
+        list.back() += 5;
+        break;  // a gap at the top
+      case 2:
+        list[pick(list.size())] = 123456789012345 + pick(1000);
+        break;  // a value of fifteen digits, far above the rest
+      case 3:
+        list[pick(list.size())] = 0;
+        break;
+      default:
+        break;  // a chain the census accepts
+    }
+    std::shuffle(list.begin(), list.end(), rng);
+    std::string text;
+    for (const auto v : list) {
+      const char* const leads[] = {"", "", "", "+", "00"};
+      const char* const ends[] = {"\n", "\n", "\n", "\r\n"};
+      text += leads[pick(5)] + std::to_string(v) + ends[pick(4)];
+    }
+    if (pick(3) == 0) text.pop_back();  // no line feed after the last line
+
+    const reference::Run expected = reference::run(text);
+    std::string got;
+    const auto stop = stop_of([&] {
+      const tarvik::Report r = tarvik::make_report(text);
+      got = std::string(r.census.view()) + std::string(r.paths.view());
+    });
+    if (expected.report) {
+      ASSERT_FALSE(stop) << list.size() << " values stopped with " << stop->message;
+      ASSERT_EQ(got, *expected.report);
+      ++seen["report"];
+    } else {
+      ASSERT_TRUE(stop) << list.size() << " values returned " << got;
+      ASSERT_EQ(*stop, as_shipped(*expected.stop));
+      ++seen["stop"];
+    }
+  }
+  EXPECT_GE(seen["report"], 10);
+  EXPECT_GE(seen["stop"], 10);
 }
 
 TEST(Checks, LocationsAreDistinctWhereTheChecksAre) {
