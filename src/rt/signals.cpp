@@ -81,7 +81,8 @@ std::uintptr_t stack_top(std::uintptr_t page) {
   }
   if (highest != nullptr && address_of(highest) > address_of(top_string)) {
     top_string = after(highest);
-    // Where no string follows, the next page need not be there to read: take this one's end.
+    // A string after it would begin on the next page, which need not be there to read; then the
+    // top is taken to be here, at worst a page low, which only leaves an overflow unrecognised.
     if (address_of(top_string) % page == 0) return address_of(top_string);
   }
   if (top_string == nullptr) return 0;
