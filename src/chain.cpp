@@ -60,27 +60,6 @@ struct Memo {
   u64 paths;
 };
 
-// The count is defined by a quadratic walk, written out literally in the reference model of the
-// tests (tests/reference.cpp): for every element `foltage` of the sorted chain but the top, in
-// descending order, a pass tests every element x from the front with the checked signed
-// subtraction x - foltage, and sums the counts of the x that lie 1 to 3 above. This walk gives
-// the same outcome in linear time after the sort, for these reasons:
-// - Within a pass only x on the other side of 2^63 from `foltage` can overflow the subtraction:
-//   for foltage below, any x >= 2^63 with x - foltage < 2^63; for foltage at or above, any
-//   x < 2^63 with foltage - x <= 2^63. Since the chain is sorted, the smallest element at or
-//   above 2^63, or the largest below it, decides for the whole pass.
-// - A pass's terms are never negative, so its sum overflows exactly when its total exceeds
-//   2^64 - 1, in any order; each copy of a value in reach adds that value's count once.
-// - The copies of one value compute the same count and make the same checks, so one pass per
-//   distinct value stands for all of them; the values in reach are among the three nearest
-//   distinct values above.
-// - Every value of exactly 2^63 fails: its pass tests the leading 0. The top value is never a
-//   foltage, which is why a distance of exactly 2^63 up to the top value passes.
-// The leading 0 and the top value need not be stored: the walk over `sorted` takes them as given,
-// and a list that is already sorted is walked where it lies, with no copy.
-// One pass per distinct value, from the top down. `Straddles` says whether the chain has values
-// on both sides of 2^63, the only case with subtraction checks to make; the common chain that lies
-// wholly below is walked without them.
 // The top of the chain and where the chain meets 2^63: its largest value below and its smallest
 // at or above (the top value, when no foltage is).
 struct Bounds {
@@ -89,6 +68,9 @@ struct Bounds {
   u64 upper_min;
 };
 
+// One pass per distinct value, from the top down. `Straddles` says whether the chain has values
+// on both sides of 2^63, the only case with subtraction checks to make; the common chain that lies
+// wholly below is walked without them.
 template <bool Straddles>
 u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
   const u64 top = bounds.top;
@@ -132,6 +114,24 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
   return nearest.paths;
 }
 
+// The count is defined by a quadratic walk, written out literally in the reference model of the
+// tests (tests/reference.cpp): for every element `foltage` of the sorted chain but the top, in
+// descending order, a pass tests every element x from the front with the checked signed
+// subtraction x - foltage, and sums the counts of the x that lie 1 to 3 above. This walk gives
+// the same outcome in linear time after the sort, for these reasons:
+// - Within a pass only x on the other side of 2^63 from `foltage` can overflow the subtraction:
+//   for foltage below, any x >= 2^63 with x - foltage < 2^63; for foltage at or above, any
+//   x < 2^63 with foltage - x <= 2^63. Since the chain is sorted, the smallest element at or
+//   above 2^63, or the largest below it, decides for the whole pass.
+// - A pass's terms are never negative, so its sum overflows exactly when its total exceeds
+//   2^64 - 1, in any order; each copy of a value in reach adds that value's count once.
+// - The copies of one value compute the same count and make the same checks, so one pass per
+//   distinct value stands for all of them; the values in reach are among the three nearest
+//   distinct values above.
+// - Every value of exactly 2^63 fails: its pass tests the leading 0. The top value is never a
+//   foltage, which is why a distance of exactly 2^63 up to the top value passes.
+// The leading 0 and the top value need not be stored: the walk over `sorted` takes them as given,
+// and a list that is already sorted is walked where it lies, with no copy.
 u64 count_paths(std::span<const u64> sorted) {
   const u64 top = rt::checked_add(sorted.empty() ? 0 : sorted.back(), 3);
 

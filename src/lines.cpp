@@ -52,8 +52,8 @@ std::size_t count_line_feeds(std::string_view text) {
   return count + static_cast<std::size_t>(std::count(p, text.data() + text.size(), '\n'));
 }
 
-// Whether the low `length` bytes of `word` (0 to 8) are all ASCII digits. A byte is a digit when
-// its high nibble is 3 and adding 6 keeps it so: 0x30 to 0x39. Bytes past `length` read as '0'.
+// Whether the bytes of `word` that `mask` keeps are all ASCII digits. A byte is a digit when its
+// high nibble is 3 and adding 6 keeps it so: 0x30 to 0x39. The bytes `mask` drops read as '0'.
 // A carry out of a byte of 0xfa or more can only spoil a word that already fails, since that
 // byte's high nibble is not 3.
 bool all_digits(std::uint64_t word, std::uint64_t mask) {

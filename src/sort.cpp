@@ -32,9 +32,9 @@ void radix_sort(std::span<std::uint64_t> values, std::uint64_t varying) {
   if (from.data() != values.data()) std::copy(from.begin(), from.end(), values.begin());
 }
 
-// Distinct values below eight times their count, as in every list that the census accepts (it
+// Distinct values below four times their count, as in every list that the census accepts (it
 // climbs from 0 by 1 to 3 per value), are sorted by setting one bit per value in a bitmap of at
-// most one byte per value and reading the bits back in order: one pass over the list to set them,
+// most half a byte per value and reading the bits back in order: one pass over the list to set them,
 // one over the bitmap, no comparison. A repeat cannot be told by a bit, and a larger value has
 // none, so the sort gives up at the first of either and leaves `values` as it found them.
 bool bitmap_sort(std::span<std::uint64_t> values) {

@@ -21,7 +21,21 @@ tr -s ' \n' ' ' <"$work/configure.log" | grep -qF "Google Benchmark not found: t
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 [[ $("$work/build/tarvik" | wc -l) -eq 2 ]] || fail "the program did not print its two lines"
 [[ ! -e "$work/build/tests/tarvik_tests" ]] || fail "a test program was built without GoogleTest"
-# What the test presets run: with no test configured, ctest must fail.
+# The test command runs the test presets; each must fail when no test is configured.
+cat >"$work/presets.cmake" <<'CMAKE'
+file(READ "${presets}" json)
+string(JSON count LENGTH "${json}" testPresets)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${json}" testPresets ${i} name)
+  string(JSON action ERROR_VARIABLE missing GET "${json}" testPresets ${i} execution noTestsAction)
+  if(NOT action STREQUAL "error")
+    message(SEND_ERROR "test preset ${name} passes with no test configured")
+  endif()
+endforeach()
+CMAKE
+cmake -Dpresets="$source_dir/CMakePresets.json" -P "$work/presets.cmake" || fail "a test preset would pass with no test"
+# And the way they fail: with no test configured, the run is an error.
 if (cd "$work/build" && ctest --no-tests=error >"$work/ctest.log" 2>&1); then
   fail "ctest passed with no test configured"
 fi

@@ -130,6 +130,8 @@ std::size_t alternate_stack_size(std::size_t frame, std::size_t page) {
 
 void install_stack_overflow_handler() {
   bool stack_ready = false;
+  sigset_t handled;
+  sigemptyset(&handled);
   for (const int signal : fault_signals) {
     struct sigaction current {};
     // A disposition set before start-up, ignored or handled, belongs to whoever set it.
@@ -144,13 +146,11 @@ void install_stack_overflow_handler() {
     action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigaction(signal, &action, nullptr);
-    // A fault while its signal is blocked kills the process at once, handler or not; a mask
-    // inherited from the parent must not silence the overflow message.
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    sigaddset(&handled, signal);
   }
+  // A fault while its signal is blocked kills the process at once, handler or not; a mask
+  // inherited from the parent must not silence the overflow message.
+  sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
 }  // namespace rt
