@@ -78,9 +78,8 @@ TEST(Faults, EndAsTheirKindRequires) {
       fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed),
   };
   // A mask inherited from the parent does not keep the handler from its faults.
-  for (const char* mode : {"overflow", "wild"}) {
-    FaultCase c = fault(mode, false, std::string(mode) == "wild" ? SIGSEGV : SIGABRT, "",
-                        std::string(mode) == "wild" ? "" : overflowed);
+  for (const FaultCase& unblocked : {cases[0], cases[2]}) {  // The overflow and the wild write.
+    FaultCase c = unblocked;
     c.name += " with SIGSEGV and SIGBUS blocked";
     c.options.blocked_signals = {SIGSEGV, SIGBUS};
     cases.push_back(c);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -95,8 +96,7 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
       break;
     }
     case Output::read_only:
-      out = open("/etc/hostname", O_RDONLY);
-      if (out < 0) out = open("/dev/null", O_RDONLY);
+      out = open("/dev/null", O_RDONLY);
       break;
     case Output::pipe_read_end: {
       int fds[2];
@@ -126,7 +126,9 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd readable{err_pipe[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+    const int ready = left.count() <= 0 ? 0 : poll(&readable, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
       timed_out = true;
       break;
     }
