@@ -1,6 +1,7 @@
 // What the start-up code and the runtime promise under faults: stack overflow, wild writes,
 // unmet allocations, dispositions set by others, lost output, and no leak on any way out.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -151,6 +152,25 @@ TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
     EXPECT_EQ(ended->out, line1);
     EXPECT_EQ(ended->err, "");
   }
+}
+
+// The replacement allocator is an object of every executable, not a member of an archive that the
+// linker may leave out: the shipped binary holds its message.
+TEST(Linking, ShippedBinaryHoldsTheReplacementAllocator) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer build is not the shipped binary";
+  const std::string binary = testing_support::read_file(TARVIK_BIN);
+  ASSERT_FALSE(binary.empty());
+  EXPECT_NE(binary.find("memory allocation of "), std::string::npos);
+}
+
+// A child that hangs is killed with what it started, and the test fails instead of holding CI.
+TEST(TestSupport, ChildThatOutlivesItsTimeLimitIsKilledAndFails) {
+  Options options;
+  options.time_limit = 1;
+  Ended ended{};
+  EXPECT_NONFATAL_FAILURE(ended = run({"/bin/sh", "-c", "sleep 30 & sleep 30"}, options), "was killed");
+  EXPECT_FALSE(ended.exited);
+  EXPECT_EQ(ended.code, SIGKILL);
 }
 
 TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
