@@ -1,8 +1,12 @@
 // Faults that the runtime must handle, one per mode named on the command line, each run under
-// the real start-up code: stack overflows, a wild write, signals that were sent rather than
-// raised by a fault, allocations that cannot be met, and dispositions and alternate stacks set
-// before start-up; and the names the process and its thread go by.
+// the real start-up code: stack overflows, wherever the stack ends and whatever the process may
+// not open, a wild write, signals that were sent rather than raised by a fault, allocations that
+// cannot be met or only just, and dispositions and alternate stacks set before start-up; the
+// guard below the alternate stack; and the names the process and its thread go by.
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,8 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
+#include "report.h"
 #include "rt/start.h"
 #include "rt/stdout.h"
 #include "rt/thread.h"
@@ -23,13 +29,25 @@ namespace {
 
 volatile std::uint64_t sink;
 
-// Not a tail call: the array keeps every frame alive until the stack runs out.
+// A frame far larger than a page: probed page by page, its overflow meets the page below the
+// stack; unprobed, it leaps a whole megabyte past it.
+constexpr std::size_t large_frame = std::size_t{1} << 20;
+
+// Where the frames of the first two calls of a recursion begin, and the depth it returns at.
+std::uintptr_t frame_address[2];
+std::uint64_t stop_depth = ~std::uint64_t{0};
+
+// Not a tail call: the array keeps every frame alive until the stack runs out. Its address
+// escapes into an assembly statement that may read and write all of it, so no compiler can
+// shrink it to the two bytes the code touches.
 template <std::size_t FrameBytes>
 [[gnu::noinline]] std::uint64_t recurse(std::uint64_t depth) {
   volatile unsigned char frame[FrameBytes];
+  asm volatile("" : : "r"(frame) : "memory");
+  if (depth < 2) frame_address[depth] = reinterpret_cast<std::uintptr_t>(frame);
   frame[0] = static_cast<unsigned char>(depth);
   frame[FrameBytes - 1] = frame[0];
-  if (sink == 42) return frame[0];
+  if (sink == 42 || depth == stop_depth) return frame[0];
   return recurse<FrameBytes>(depth + 1) + frame[FrameBytes - 1];
 }
 
@@ -55,18 +73,33 @@ void own_handler(int) {
   _exit(3);
 }
 
-// The page just below the lowest address the stack may grow to, found the slow way.
+// The line of /proc/self/maps for the mapping that holds `address`, or "" if none does.
+std::string mapping_of(std::uintptr_t address) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) std::abort();
+  char line[4200];  // Room for a mapped file's longest path.
+  std::string found;
+  while (found.empty() && std::fgets(line, sizeof line, maps) != nullptr) {
+    char* rest = nullptr;
+    const std::uintptr_t start = std::strtoull(line, &rest, 16);
+    const std::uintptr_t end = std::strtoull(rest + 1, nullptr, 16);
+    if (address >= start && address < end) found = line;
+  }
+  std::fclose(maps);
+  return found;
+}
+
+// The page just below the stack as it stands now, found the slow way.
 std::uintptr_t guard_page() {
   std::FILE* maps = std::fopen("/proc/self/maps", "r");
   if (maps == nullptr) std::abort();
-  char line[512];
-  std::uintptr_t top = 0;
+  char line[4200];
+  std::uintptr_t bottom = 0;
   while (std::fgets(line, sizeof line, maps) != nullptr)
-    if (std::strstr(line, "[stack]") != nullptr) top = std::strtoull(std::strchr(line, '-') + 1, nullptr, 16);
+    if (std::strstr(line, "[stack]") != nullptr) bottom = std::strtoull(line, nullptr, 16);
   std::fclose(maps);
-  rlimit limit{};
-  if (top == 0 || getrlimit(RLIMIT_STACK, &limit) != 0) std::abort();
-  return top - limit.rlim_cur - static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)) + 8;
+  if (bottom == 0) std::abort();
+  return bottom - static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
 }
 
 // A SIGSEGV queued by this process, posing as a fault in the guard page.
@@ -74,7 +107,7 @@ void queue_forged_fault() {
   siginfo_t info{};
   info.si_signo = SIGSEGV;
   info.si_code = SI_QUEUE;
-  info.si_addr = reinterpret_cast<void*>(guard_page());  // NOLINT(performance-no-int-to-ptr): a forged address
+  info.si_addr = reinterpret_cast<void*>(guard_page() + 8);  // NOLINT(performance-no-int-to-ptr): a forged address
   syscall(SYS_rt_sigqueueinfo, getpid(), SIGSEGV, &info);
 }
 
@@ -98,9 +131,73 @@ void report_alternate_stack() {
 const char* mode = "";
 bool is(const char* name) { return std::strcmp(mode, name) == 0; }
 
+// Skips the mode, when the system does not allow what it needs, with a line saying why.
+[[noreturn]] void cannot(const char* what) {
+  std::printf("cannot %s: %s\n", what, std::strerror(errno));
+  std::fflush(stdout);
+  _exit(77);
+}
+
+// An empty file system over /proc, in mount and user namespaces of the process's own.
+void hide_proc() {
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) cannot("unshare the mount namespace");
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) cannot("make the mounts private");
+  if (mount("none", "/proc", "tmpfs", 0, nullptr) != 0) cannot("mount over /proc");
+  if (access("/proc/self/maps", F_OK) == 0) std::abort();
+}
+
+// Takes every descriptor that is still free.
+void fill_descriptors() {
+  while (dup(2) >= 0) {
+  }
+  if (errno != EMFILE || open("/proc/self/maps", O_RDONLY) >= 0) std::abort();
+}
+
+// The address space the process holds now, in bytes.
+std::size_t address_space() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::abort();
+  std::fclose(statm);
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A list of `values` foltages that climb by 3 from 1: a valid chain of any length, whose list
+// alone is one block of 8 bytes per value and one more.
+std::string climbing_list(std::size_t values) {
+  std::string text;
+  text.reserve(values * 9);
+  for (std::size_t i = 0; i != values; ++i) text += std::to_string(3 * i + 1) + "\n";
+  return text;
+}
+
+std::string list_text;
+
 void body() {
   if (is("overflow")) sink = recurse<64>(0);
-  if (is("overflow-large-frame")) sink = recurse<16384>(0);
+  if (is("overflow-large-frame")) sink = recurse<large_frame>(0);
+  if (is("overflow-long-name")) {
+    rt::name_thread("a thread whose name is far too long to fit in the overflow message beside its two lines of text");
+    sink = recurse<64>(0);
+  }
+  if (is("frame-kept")) {
+    stop_depth = 1;
+    sink = recurse<large_frame>(0);
+    const std::uintptr_t apart = frame_address[0] - frame_address[1];
+    say(apart >= large_frame && apart < 2 * large_frame ? "frame kept\n" : "frame shrunk\n");
+  }
+  if (is("alternate-stack-guard")) {
+    stack_t current{};
+    sigaltstack(nullptr, &current);
+    const std::string below = mapping_of(reinterpret_cast<std::uintptr_t>(current.ss_sp) - 1);
+    std::printf("below the alternate stack: %s\n",
+                below.empty() ? "nothing" : below.substr(below.find(' ') + 1, 4).c_str());
+  }
+  if (is("non-canonical")) {
+    volatile std::uintptr_t address = std::uintptr_t{1} << 63;
+    *reinterpret_cast<volatile int*>(address) = 1;  // NOLINT(performance-no-int-to-ptr): the fault is the point
+  }
+  if (is("list-near-limit")) tarvik::report(list_text);
   if (is("own-stack-large") || is("own-stack-small")) {
     report_alternate_stack();
     sink = recurse<64>(0);
@@ -149,5 +246,18 @@ int main(int argc, char** argv) {
   }
   if (is("own-stack-large")) own_stack = own_alternate_stack(65536);
   if (is("own-stack-small")) own_stack = own_alternate_stack(2048);
+  if (is("overflow-no-proc")) hide_proc();
+  if (is("overflow-no-descriptor")) fill_descriptors();
+  if (is("overflow-no-proc") || is("overflow-no-descriptor")) mode = "overflow";
+  if (is("list-near-limit")) {
+    // A list whose block is 10,624 KiB, under a limit that leaves it 2 MiB more: enough for the
+    // block asked for exactly, beside the sort's bitmap of half a byte per value, and not for the
+    // 14 MiB that rounding and aligning it for huge pages take.
+    constexpr std::size_t values = 10624 * 1024 / 8 - 1;
+    list_text = climbing_list(values);
+    const rlim_t limit = address_space() + (values + 1) * 8 + (std::size_t{2} << 20);
+    const rlimit bound{limit, limit};
+    if (setrlimit(RLIMIT_AS, &bound) != 0) std::abort();
+  }
   return rt::start("TARVIK_BACKTRACE", body);
 }

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@
 #include "process.h"
 
 using testing_support::Ended;
+using testing_support::Limit;
 using testing_support::Options;
 using testing_support::run;
 using testing_support::temp_file;
@@ -48,8 +52,43 @@ struct FaultCase {
   std::string err;
 };
 
+constexpr rlim_t mib = rlim_t{1} << 20;
+
+// Whatever the shell's limits, a fault child's stack ends within 8 MiB, and a runaway child stops
+// at 512 MiB of address space: a sanitizer's runtime reserves terabytes, so its build gets no bound.
+std::vector<Limit> fault_limits() {
+  std::vector<Limit> limits = {{RLIMIT_STACK, 8 * mib}};
+  if (!sanitized) limits.push_back({RLIMIT_AS, 512 * mib});
+  return limits;
+}
+
 FaultCase fault(const char* mode, bool exited, int code, std::string out, std::string err) {
-  return {mode, {TARVIK_FAULTS, mode}, {}, exited, code, std::move(out), std::move(err)};
+  Options options;
+  options.limits = fault_limits();
+  return {mode, {TARVIK_FAULTS, mode}, options, exited, code, std::move(out), std::move(err)};
+}
+
+// The smallest address-space limit, to 64 KiB, under which `argv` exits with status 0: what it
+// needs at its peak, measured rather than guessed.
+rlim_t smallest_address_space(const std::vector<std::string>& argv, Options options) {
+  const rlim_t step = 64 << 10;
+  rlim_t fails = 0;
+  rlim_t passes = 1024 * mib;
+  options.limits.push_back({RLIMIT_AS, passes});
+  const auto passes_under = [&](rlim_t limit) {
+    options.limits.back().value = limit;
+    const Ended ended = run(argv, options);
+    return ended.exited && ended.code == 0;
+  };
+  if (!passes_under(passes)) {
+    ADD_FAILURE() << argv[0] << " fails even under a limit of " << passes / mib << " MiB";
+    return passes;
+  }
+  while (passes - fails > step) {
+    const rlim_t middle = (fails + passes) / 2 / step * step;
+    (passes_under(middle) ? passes : fails) = middle;
+  }
+  return passes;
 }
 
 void expect_fault(const FaultCase& c) {
@@ -68,6 +107,11 @@ TEST(Faults, EndAsTheirKindRequires) {
   std::vector<FaultCase> cases = {
       fault("overflow", false, SIGABRT, "", overflowed),
       fault("overflow-large-frame", false, SIGABRT, "", overflowed),
+      fault("frame-kept", true, 0, "frame kept\n", ""),
+      fault("overflow-long-name", false, SIGABRT, "",
+            "\nthread 'a thread whose name is far too long to fit in the ove...' "
+            "has overflowed its stack\nfatal runtime error: stack overflow\n"),
+      fault("alternate-stack-guard", true, 0, "below the alternate stack: ---p\n", ""),
       fault("wild", false, SIGSEGV, "", ""),
       fault("raise", false, SIGSEGV, "", ""),
       fault("kill", false, SIGBUS, "", ""),
@@ -75,6 +119,7 @@ TEST(Faults, EndAsTheirKindRequires) {
       fault("queued-guard", false, SIGSEGV, "", ""),
       fault("alloc", false, SIGABRT, "", "memory allocation of 4611686018427387904 bytes failed"),
       fault("alloc-nothrow", true, 0, "null\n", ""),
+      fault("list-near-limit", true, 0, "Counts : (1, 1359871), solution 1359871\nNumber of paths possible : 1\n", ""),
       fault("own-stack-large", false, SIGABRT, "alternate stack kept\n", overflowed),
       fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed),
   };
@@ -100,6 +145,82 @@ TEST(Faults, EndAsTheirKindRequires) {
   }
   for (const auto& c : cases) expect_fault(c);
 }
+
+// Rows that need an arrangement the system may refuse, each a test of its own that skips with
+// the reason; the overflow is still found however the stack ended and whatever the process may
+// not open.
+struct ArrangedFault {
+  std::string name;
+  std::function<FaultCase(std::string& refused)> arrange;  // Says in `refused` why it cannot run.
+};
+
+void PrintTo(const ArrangedFault& a, std::ostream* out) { *out << a.name; }
+
+const ArrangedFault arranged_faults[] = {
+    {"unlimited stack stopped by an address-space limit",
+     [](std::string& refused) {
+       FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
+       rlimit stack{};
+       if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_max != RLIM_INFINITY) {
+         refused = "the stack size limit's hard limit is finite here";
+         return c;
+       }
+       // Room for start-up, and 16 MiB for the stack to grow into before the limit stops it.
+       Options names;
+       names.limits = {{RLIMIT_STACK, RLIM_INFINITY}};
+       const rlim_t needed = smallest_address_space({TARVIK_FAULTS, "names"}, names);
+       c.options.limits = {{RLIMIT_STACK, RLIM_INFINITY}, {RLIMIT_AS, needed + 16 * mib}};
+       return c;
+     }},
+    {"started by the loader named by a path whose top string ends on a page boundary",
+     [](std::string& refused) {
+       FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
+       const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+       if (!installed(loader.c_str())) refused = loader + " is missing";
+       // The kernel copies the path just below the stack's top; repeated slashes name the same file.
+       const std::size_t path_length = 4087;
+       c.argv.insert(c.argv.begin(), std::string(path_length - loader.size() + 1, '/') + loader.substr(1));
+       return c;
+     }},
+    {"/proc hidden by an empty file system",
+     [](std::string&) { return fault("overflow-no-proc", false, SIGABRT, "", overflowed); }},
+    {"no free descriptor",
+     [](std::string&) {
+       FaultCase c = fault("overflow-no-descriptor", false, SIGABRT, "", overflowed);
+       c.options.limits.push_back({RLIMIT_NOFILE, 64});  // Few to fill; 3 would stop the loader itself.
+       return c;
+     }},
+    {"non-canonical address",
+     []([[maybe_unused]] std::string& refused) {
+#if !defined(__x86_64__)
+       refused = "only x86-64 has non-canonical addresses, which fault as a general-protection fault";
+#endif
+       return fault("non-canonical", false, SIGSEGV, "", "");
+     }},
+};
+
+class FaultsArranged : public testing::TestWithParam<ArrangedFault> {};
+
+TEST_P(FaultsArranged, EndAsTheirKindRequires) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults and stack overflow";
+  std::string refused;
+  const FaultCase c = GetParam().arrange(refused);
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  const Ended ended = run(c.argv, c.options);
+  if (ended.exited && ended.code == 77) GTEST_SKIP() << ended.out;  // The child could not arrange it.
+  EXPECT_EQ(ended.exited, c.exited);
+  EXPECT_EQ(ended.code, c.code);
+  EXPECT_EQ(ended.out, c.out);
+  EXPECT_EQ(ended.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FaultsArranged, testing::ValuesIn(arranged_faults),
+                         [](const testing::TestParamInfo<ArrangedFault>& row) {
+                           std::string name;
+                           for (const char ch : row.param.name)
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
 
 // A tracer that makes the kernel send SIGSEGV as the first line is written: no faulting
 // instruction runs again, so the handler must end the process by the signal itself, before the
@@ -131,7 +252,8 @@ TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
   {
     SCOPED_TRACE("file size limit reached by line 2");
     Options options;
-    options.file_size_limit = static_cast<long>(line1.size());
+    options.limits = {{RLIMIT_FSIZE, line1.size()}};
+    options.ignored_signals = {SIGXFSZ};
     const Ended ended = run({TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")}, options);
     EXPECT_TRUE(ended.exited);
     EXPECT_EQ(ended.code, 101);
@@ -141,6 +263,17 @@ TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
                               0),
               0u)
         << ended.err;
+  }
+  {
+    // At its default action, the kernel's SIGXFSZ ends the process before the write returns.
+    SCOPED_TRACE("file size limit reached by line 2, SIGXFSZ at its default");
+    Options options;
+    options.limits = {{RLIMIT_FSIZE, line1.size()}};
+    const Ended ended = run({TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")}, options);
+    EXPECT_FALSE(ended.exited);
+    EXPECT_EQ(ended.code, SIGXFSZ);
+    EXPECT_EQ(ended.out, line1);
+    EXPECT_EQ(ended.err, "");
   }
   {
     SCOPED_TRACE("reader gone after line 1");
@@ -161,6 +294,66 @@ TEST(Linking, ShippedBinaryHoldsTheReplacementAllocator) {
   const std::string binary = testing_support::read_file(TARVIK_BIN);
   ASSERT_FALSE(binary.empty());
   EXPECT_NE(binary.find("memory allocation of "), std::string::npos);
+}
+
+// A list too long for the address space left: the list's block, asked for by the single-object
+// operator new that the standard containers use, cannot be met, and the size asked for is named.
+// The limit leaves 24 MiB above what a tiny list needs at its peak: room for the text of 3.9
+// million lines of "1" (7.8 MB, 20 MiB at most while it grows) and not for its 31.2 MB list.
+TEST(Allocation, UnmetRequestOfAWholeRunEndsWithTheMessageAndAbort) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over allocation and needs terabytes of address space";
+  const rlim_t tiny = smallest_address_space({TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")}, {});
+  const std::size_t lines = 3'900'000;
+  std::string list;
+  for (std::size_t i = 0; i != lines; ++i) list += "1\n";
+  Options options;
+  options.limits = {{RLIMIT_AS, tiny + 24 * mib}};
+  const Ended ended = run({TARVIK_FROM_FILE, temp_file(list)}, options);
+  EXPECT_FALSE(ended.exited);
+  EXPECT_EQ(ended.code, SIGABRT);
+  EXPECT_EQ(ended.out, "");
+  EXPECT_EQ(ended.err, "memory allocation of " + std::to_string((lines + 1) * 8) + " bytes failed");
+}
+
+// A block of 2 MiB or more is advised for huge pages, whole and aligned: here the list of a
+// climbing chain of 300,000 values (2.4 MB).
+TEST(Allocation, LargeBlocksAreAdvisedForHugePages) {
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  std::string list;
+  for (int i = 0; i != 300'000; ++i) list += std::to_string(3 * i + 1) + "\n";
+  const std::string trace = temp_file("");
+  Options options;
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // The leak checker cannot run under ptrace.
+  const Ended ended =
+      run({"/usr/bin/strace", "-qq", "-e", "trace=madvise", "-o", trace, TARVIK_FROM_FILE, temp_file(list)}, options);
+  EXPECT_TRUE(ended.exited && ended.code == 0) << ended.err;
+  std::istringstream lines(testing_support::read_file(trace));
+  const unsigned long huge_page = 2 * mib;
+  int advised = 0;
+  for (std::string line; std::getline(lines, line);) {
+    unsigned long address = 0, length = 0;
+    if (line.find("MADV_HUGEPAGE") == std::string::npos ||
+        std::sscanf(line.c_str(), "madvise(%lx, %lu,", &address, &length) != 2)
+      continue;
+    ++advised;
+    EXPECT_EQ(address % huge_page, 0u) << line;
+    EXPECT_EQ(length % huge_page, 0u) << line;
+  }
+  EXPECT_GT(advised, 0) << testing_support::read_file(trace);
+}
+
+// The overflow rows rely on every frame's pages being probed, whatever flags a build adds.
+TEST(Build, EveryCompileCommandProbesTheStack) {
+  const std::string commands = testing_support::read_file(PROJECT_BINARY_DIR "/compile_commands.json");
+  if (commands.empty()) GTEST_SKIP() << "this build writes no compile_commands.json";
+  std::istringstream lines(commands);
+  int seen = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"command\"") == std::string::npos) continue;
+    ++seen;
+    EXPECT_NE(line.find(" -fstack-clash-protection"), std::string::npos) << line;
+  }
+  EXPECT_GT(seen, 0) << "no compile command found";
 }
 
 // A child that hangs is killed with what it started, and the test fails instead of holding CI.

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -54,10 +55,14 @@ std::string slurp(int fd) {
   } else {
     dup2(out, 1);
   }
-  if (options.file_size_limit >= 0) {
-    const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, SIG_IGN);
+  for (const int sig : options.ignored_signals) std::signal(sig, SIG_IGN);
+  for (const Limit& limit : options.limits) {
+    const rlimit value{limit.value, limit.value};
+    if (setrlimit(limit.resource, &value) != 0) {
+      std::fprintf(stderr, "cannot set resource limit %d to %llu: %s\n", limit.resource,
+                   static_cast<unsigned long long>(limit.value), std::strerror(errno));
+      _exit(126);
+    }
   }
   // The diagnostic's form depends on this variable; a test that wants it sets it itself.
   unsetenv("TARVIK_BACKTRACE");

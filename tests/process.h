@@ -1,6 +1,8 @@
 // Runs a program as a child process with a chosen standard output and reports how it ended.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,13 +13,22 @@ namespace testing_support {
 /// whose reader has gone, or descriptors that are open but take no write.
 enum class Output { captured, closed, dev_full, broken_pipe, read_only, pipe_read_end, path_only };
 
+/// A resource limit for the child, soft and hard alike (setrlimit's resource and value).
+struct Limit {
+  int resource;
+  rlim_t value;
+};
+
 struct Options {
   Output output = Output::captured;
   std::vector<std::string> environment;  // Added to the child's environment, as "NAME=value".
   bool inherit_environment = true;       // Else `environment` is all the child gets.
   std::vector<int> blocked_signals;      // Blocked in the child's signal mask.
-  long file_size_limit = -1;             // RLIMIT_FSIZE for the child, with SIGXFSZ ignored.
-  int time_limit = 120;                  // Seconds before the child and its own children are killed.
+  std::vector<int> ignored_signals;      // Ignored in the child, such as SIGXFSZ beside a file size limit.
+  // Set in the child before it starts; one it cannot set ends it with status 126 and a line on
+  // standard error that names the limit.
+  std::vector<Limit> limits;
+  int time_limit = 120;  // Seconds before the child and its own children are killed.
 };
 
 struct Ended {

@@ -21,25 +21,33 @@ namespace {
 
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 
-// A block of 2 MiB or more is aligned and rounded to 2 MiB and marked for huge pages, so that
-// the kernel backs it with a few large pages instead of thousands of small ones, each with a
-// fault of its own. Smaller blocks are left as they are: a small list touches no huge page.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order of operator new's own arguments.
-void* try_allocate_huge(std::size_t size, std::size_t alignment) noexcept {
-  const std::size_t rounded = (size + huge_page - 1) & ~(huge_page - 1);
-  if (rounded < size) return nullptr;
-  void* p = nullptr;
-  if (posix_memalign(&p, alignment > huge_page ? alignment : huge_page, rounded) != 0) return nullptr;
-  madvise(p, rounded, MADV_HUGEPAGE);  // Only advice: without huge pages the block still serves.
-  return p;
-}
-
-void* try_allocate(std::size_t size, std::size_t alignment = 0) noexcept {
-  if (size == 0) size = 1;  // Every allocation must have an address of its own.
-  if (size >= huge_page) return try_allocate_huge(size, alignment);
+void* try_allocate_exact(std::size_t size, std::size_t alignment) noexcept {
   if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
   void* p = nullptr;
   return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
+}
+
+// A block of 2 MiB or more is aligned and rounded to 2 MiB and marked for huge pages, so that
+// the kernel backs it with a few large pages instead of thousands of small ones, each with a
+// fault of its own. Smaller blocks are left as they are: a small list touches no huge page.
+// Rounding and alignment take up to 4 MiB more address space than the block itself; under an
+// address-space limit that the block alone would meet, it is asked for exactly instead.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order of operator new's own arguments.
+void* try_allocate_huge(std::size_t size, std::size_t alignment) noexcept {
+  const std::size_t rounded = (size + huge_page - 1) & ~(huge_page - 1);
+  void* p = nullptr;
+  if (rounded >= size && posix_memalign(&p, alignment > huge_page ? alignment : huge_page, rounded) == 0) {
+    madvise(p, rounded, MADV_HUGEPAGE);  // Only advice: without huge pages the block still serves.
+    return p;
+  }
+  return try_allocate_exact(size, alignment);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order of operator new's own arguments.
+void* try_allocate(std::size_t size, std::size_t alignment = 0) noexcept {
+  if (size == 0) size = 1;  // Every allocation must have an address of its own.
+  if (size >= huge_page) return try_allocate_huge(size, alignment);
+  return try_allocate_exact(size, alignment);
 }
 
 void* allocate(std::size_t size, std::size_t alignment = 0) {

@@ -1,105 +1,173 @@
 // The fault handler runs on its own stack, since the thread's stack may be exhausted. It does
-// only async-signal-safe things: it reads values set before it was installed, and calls write(2),
-// sigaction(2), raise(3) and abort(3).
+// only async-signal-safe things: it reads values set before it was installed and the signal's
+// own context, and calls open(2), read(2), close(2), write(2), sigaction(2), raise(3) and
+// abort(3). It allocates nothing and uses no stdio; its buffers take well under a kilobyte of
+// the alternate stack.
+//
+// Whether a fault is an overflow is decided when it arrives, from what the kernel knows then: the
+// stack mapping as /proc/self/maps lists it at that moment, wherever the stack has grown to and
+// whatever stopped it (the stack size limit, an address-space limit, a mapping in the way).
+// Without /proc or a free descriptor, the interrupted stack pointer decides instead.
 #include "signals.h"
 
+#include <fcntl.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
+#include <ucontext.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "raw_write.h"
 #include "text.h"
 #include "thread.h"
-
-// glibc: where the kernel's stack started, at the argument count, the argument and environment
-// arrays after it. Unlike `argv`, it cannot be handed in by a caller that made its own. The name
-// is the C library's, hence reserved.
-extern "C" void* __libc_stack_end;  // NOLINT(bugprone-reserved-identifier)
 
 namespace rt {
 namespace {
 
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS};
 
-// The page just below the lowest address the main thread's stack may grow to; empty if unknown.
-// Written once before the handler is installed and only read after, so the handler reads
-// settled values.
-constinit std::uintptr_t guard_begin = 0;
-constinit std::uintptr_t guard_end = 0;
+// The page size, written once before the handler is installed and only read after, so the
+// handler reads a settled value.
+constinit std::uintptr_t page_size = 0;
 
-// Raised by the kernel for an instruction that faulted, which runs again when the handler returns.
-// Anything else was sent: by a process (si_code <= 0) or by the kernel for someone (SI_KERNEL).
-bool is_fault(const siginfo_t* info) { return info->si_code > 0 && info->si_code != SI_KERNEL; }
+// Raised by the kernel for an access that faulted, with that access's address. A signal sent by a
+// process (si_code <= 0) or by the kernel on its own account (SI_KERNEL: a general-protection
+// fault such as a non-canonical address, or a signal a tracer injects) names no address to test.
+bool is_access_fault(const siginfo_t* info) { return info->si_code > 0 && info->si_code != SI_KERNEL; }
 
-void on_fault(int signal, siginfo_t* info, void*) {
-  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (is_fault(info) && address >= guard_begin && address < guard_end) {
-    Text<128> message;
-    message << "\nthread '" << thread_name() << "' has overflowed its stack" << end_line
-            << "fatal runtime error: stack overflow" << end_line;
+// The interrupted stack pointer, one register of the signal's context on each architecture; 0
+// where this file does not know it, which leaves the stack mapping as the only test.
+std::uintptr_t stack_pointer(const void* context) {
+  [[maybe_unused]] const auto& machine = static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__x86_64__)
+  return static_cast<std::uintptr_t>(machine.gregs[REG_RSP]);
+#elif defined(__i386__)
+  return static_cast<std::uintptr_t>(machine.gregs[REG_ESP]);
+#elif defined(__aarch64__)
+  return machine.sp;
+#elif defined(__arm__)
+  return machine.arm_sp;
+#elif defined(__riscv)
+  return machine.__gregs[REG_SP];
+#elif defined(__s390x__)
+  return machine.gregs[15];
+#elif defined(__powerpc64__)
+  return machine.gp_regs[1];
+#elif defined(__loongarch64)
+  return machine.__gregs[3];
+#elif defined(__mips__)
+  return static_cast<std::uintptr_t>(machine.gregs[29]);
+#else
+  return 0;
+#endif
+}
+
+// Where a line of /proc/self/maps is, as its bytes arrive: "start-end perms offset dev inode",
+// then, padded with spaces, the mapping's name, "[stack]" for the main thread's stack.
+struct MapsLine {
+  std::uintptr_t start = 0;  // The first field's hexadecimal digits so far.
+  bool start_read = false;   // The '-' after them was seen.
+  int field = 0;             // Fields passed, up to the name's.
+  std::size_t matched = 0;   // Bytes of the name that match "[stack]"; past its size once it differs.
+};
+
+constexpr int name_field = 5;
+constexpr std::string_view stack_name = "[stack]";
+
+// Takes the line's next byte; true at the line feed that ends the stack mapping's line.
+bool take(MapsLine& line, char c) {
+  if (c == '\n') {
+    if (line.field == name_field && line.matched == stack_name.size()) return true;
+    line = {};
+    return false;
+  }
+  if (line.field < name_field) {
+    if (c == ' ') {
+      ++line.field;
+    } else if (line.field == 0 && !line.start_read) {
+      if (c == '-') {
+        line.start_read = true;
+      } else {
+        line.start = line.start * 16 + static_cast<std::uintptr_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+      }
+    }
+    return false;
+  }
+  if (c == ' ' && line.matched == 0) return false;  // The padding before the name.
+  const bool same = line.matched < stack_name.size() && c == stack_name[line.matched];
+  line.matched = same ? line.matched + 1 : stack_name.size() + 1;
+  return false;
+}
+
+// Small, since it lives on the alternate stack; a line longer than it spans several reads.
+constexpr std::size_t maps_chunk = 256;
+
+// The lowest address of the main thread's stack as the kernel lists it now; 0 when the list
+// cannot be read (no /proc, no free descriptor) or names no stack.
+std::uintptr_t stack_bottom() {
+  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  MapsLine line;
+  std::uintptr_t bottom = 0;
+  char chunk[maps_chunk];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i != n && bottom == 0; ++i)
+      if (take(line, chunk[i])) bottom = line.start;
+    if (bottom != 0) break;
+  }
+  close(fd);
+  return bottom;
+}
+
+// A fault in the page just below the stack is an overflow: the stack could not grow there. When
+// the stack's mapping cannot be read, a fault within a page of the interrupted stack pointer is
+// taken for one, since everything between the stack pointer and the stack's top is mapped. That
+// test also counts a fault that leapt past the page below the stack, by a frame larger than a
+// page that was not probed; the mapping's test does not, and decides wherever it can be read.
+bool is_overflow(std::uintptr_t address, const void* context) {
+  const std::uintptr_t page = page_size;
+  if (const std::uintptr_t bottom = stack_bottom(); bottom != 0) return address < bottom && address >= bottom - page;
+  const std::uintptr_t sp = stack_pointer(context);
+  return sp >= page && address >= sp - page && address - (sp - page) < 2 * page;
+}
+
+constexpr std::string_view overflow_head = "\nthread '";
+constexpr std::string_view overflow_tail = "' has overflowed its stack\nfatal runtime error: stack overflow";
+constexpr std::size_t overflow_capacity = 128;
+// The room the message leaves for the thread's name, beside its two lines and the final line feed.
+constexpr std::size_t name_room = overflow_capacity - overflow_head.size() - overflow_tail.size() - 1;
+
+void on_fault(int signal, siginfo_t* info, void* context) {
+  if (is_access_fault(info) && is_overflow(reinterpret_cast<std::uintptr_t>(info->si_addr), context)) {
+    // A longer name is cut and the cut marked, so that both lines always fit whole.
+    const std::string_view name = thread_name();
+    Text<overflow_capacity> message;
+    message << overflow_head;
+    if (name.size() <= name_room) {
+      message << name;
+    } else {
+      message << name.substr(0, name_room - cut_mark.size()) << cut_mark;
+    }
+    message << overflow_tail << end_line;
     raw_write(2, message.view());
     std::abort();
   }
-  // Not an overflow: with the default action back, the process ends as it would have without
-  // this handler. A faulting instruction runs again and does that itself; a signal that was sent
-  // is not sent again by anyone, so it is raised once more, to arrive when the handler returns.
+  // Not an overflow: with the default action back, the signal is raised once more. It stays
+  // blocked while this handler runs and arrives as it returns, so the process ends by it as it
+  // would have without the handler, whoever sent it and whatever its code; a faulting
+  // instruction never runs again.
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigaction(signal, &default_action, nullptr);
-  if (!is_fault(info)) raise(signal);
-}
-
-std::uintptr_t address_of(const char* s) { return reinterpret_cast<std::uintptr_t>(s); }
-
-// Past the terminating null of `s`. A loop of its own: strlen would be one more function for the
-// dynamic loader to bind at every start, for two strings of a few bytes.
-const char* after(const char* s) {
-  while (*s != '\0') ++s;
-  return s + 1;
-}
-
-// The kernel copies the program's file name to the very top of the stack, just above the
-// argument and environment strings, and points AT_EXECFN at it. A loader started by name points
-// AT_EXECFN at the program's own argument instead, but moves no string. So the top string is the
-// file name if it is the highest of them all, else the one just after the highest of the others.
-std::uintptr_t stack_top(std::uintptr_t page) {
-  // The auxiliary vector holds every value as an integer, this one an address.
-  const char* top_string = reinterpret_cast<const char*>(getauxval(AT_EXECFN));  // NOLINT(performance-no-int-to-ptr)
-  const char* highest = nullptr;
-  char* const* const initial = static_cast<char* const*>(__libc_stack_end);
-  if (initial != nullptr) {
-    const auto argc = reinterpret_cast<std::uintptr_t>(initial[0]);
-    char* const* argv = initial + 1;
-    for (char* const* p = argv; p != argv + argc; ++p)
-      if (address_of(*p) > address_of(highest)) highest = *p;
-    for (char* const* p = argv + argc + 1; *p != nullptr; ++p)
-      if (address_of(*p) > address_of(highest)) highest = *p;
-  }
-  if (highest != nullptr && address_of(highest) > address_of(top_string)) {
-    top_string = after(highest);
-    // A string after it would begin on the next page, which need not be there to read; then the
-    // top is taken to be here, at worst a page low, which only leaves an overflow unrecognised.
-    if (address_of(top_string) % page == 0) return address_of(top_string);
-  }
-  if (top_string == nullptr) return 0;
-  const std::uintptr_t end = address_of(after(top_string));
-  return (end + page - 1) & ~(page - 1);
-}
-
-// Asking the C library for the stack instead would parse /proc/self/maps, which costs far more
-// than the whole run; the kernel lets the stack grow to its size limit below the top.
-void find_guard_page(std::uintptr_t page) {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
-  const std::uintptr_t top = stack_top(page);
-  const std::uintptr_t size = static_cast<std::uintptr_t>(limit.rlim_cur) & ~(page - 1);
-  if (top == 0 || size + page > top) return;
-  guard_end = top - size;
-  guard_begin = guard_end - page;
+  raise(signal);
 }
 
 // An alternate stack with an inaccessible page below it, so that the handler cannot overrun it
@@ -111,14 +179,14 @@ bool install_alternate_stack(std::uintptr_t page) {
     return true;
   void* memory = mmap(nullptr, page + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return false;
-  if (mprotect(memory, page, PROT_NONE) != 0) {
-    munmap(memory, page + size);
-    return false;
-  }
   stack_t alternate{};
   alternate.ss_sp = static_cast<char*>(memory) + page;
   alternate.ss_size = size;
-  return sigaltstack(&alternate, nullptr) == 0;
+  if (mprotect(memory, page, PROT_NONE) != 0 || sigaltstack(&alternate, nullptr) != 0) {
+    munmap(memory, page + size);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -139,7 +207,7 @@ void install_stack_overflow_handler() {
     if (!stack_ready) {
       const std::uintptr_t page = getauxval(AT_PAGESZ);
       if (page == 0 || !install_alternate_stack(page)) return;
-      find_guard_page(page);
+      page_size = page;
       stack_ready = true;
     }
     struct sigaction action {};  // Zero-filled: the mask blocks nothing more.
