@@ -8,6 +8,15 @@
 #include <cstdint>
 #include <new>
 
+#ifndef __cpp_sized_deallocation
+// The replacement allocator defines the sized forms whether or not the compiler calls them
+// (clang does not by default); the tests call them by name.
+void operator delete(void* p, std::size_t size) noexcept;
+void operator delete[](void* p, std::size_t size) noexcept;
+void operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept;
+void operator delete[](void* p, std::size_t size, std::align_val_t alignment) noexcept;
+#endif
+
 namespace {
 
 #ifdef TARVIK_SANITIZED

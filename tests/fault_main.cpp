@@ -44,7 +44,7 @@ template <std::size_t FrameBytes>
 [[gnu::noinline]] std::uint64_t recurse(std::uint64_t depth) {
   volatile unsigned char frame[FrameBytes];
   asm volatile("" : : "r"(frame) : "memory");
-  if (depth < 2) frame_address[depth] = reinterpret_cast<std::uintptr_t>(frame);
+  if (depth < 2) frame_address[depth] = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   frame[0] = static_cast<unsigned char>(depth);
   frame[FrameBytes - 1] = frame[0];
   if (sink == 42 || depth == stop_depth) return frame[0];
@@ -89,17 +89,39 @@ std::string mapping_of(std::uintptr_t address) {
   return found;
 }
 
-// The page just below the stack as it stands now, found the slow way.
-std::uintptr_t guard_page() {
+struct Mapping {
+  std::uintptr_t start, end;
+};
+
+// The stack's mapping as it stands now, found the slow way.
+Mapping stack_mapping() {
   std::FILE* maps = std::fopen("/proc/self/maps", "r");
   if (maps == nullptr) std::abort();
   char line[4200];
-  std::uintptr_t bottom = 0;
-  while (std::fgets(line, sizeof line, maps) != nullptr)
-    if (std::strstr(line, "[stack]") != nullptr) bottom = std::strtoull(line, nullptr, 16);
+  Mapping stack{0, 0};
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    if (std::strstr(line, " [stack]\n") == nullptr) continue;
+    char* rest = nullptr;
+    stack.start = std::strtoull(line, &rest, 16);
+    stack.end = std::strtoull(rest + 1, nullptr, 16);
+  }
   std::fclose(maps);
-  if (bottom == 0) std::abort();
-  return bottom - static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (stack.start == 0) std::abort();
+  return stack;
+}
+
+const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+
+// A write into the page just below the stack, which may not grow there: a fault far from the
+// stack pointer, which only the stack's mapping shows to be an overflow.
+void write_below_stack() {
+  const Mapping stack = stack_mapping();
+  rlimit limit{};
+  getrlimit(RLIMIT_STACK, &limit);
+  limit.rlim_cur = stack.end - stack.start;
+  if (setrlimit(RLIMIT_STACK, &limit) != 0) std::abort();
+  volatile std::uintptr_t address = stack.start - page + 8;
+  *reinterpret_cast<volatile int*>(address) = 1;  // NOLINT(performance-no-int-to-ptr): the fault is the point
 }
 
 // A SIGSEGV queued by this process, posing as a fault in the guard page.
@@ -107,7 +129,8 @@ void queue_forged_fault() {
   siginfo_t info{};
   info.si_signo = SIGSEGV;
   info.si_code = SI_QUEUE;
-  info.si_addr = reinterpret_cast<void*>(guard_page() + 8);  // NOLINT(performance-no-int-to-ptr): a forged address
+  info.si_addr =
+      reinterpret_cast<void*>(stack_mapping().start - page + 8);  // NOLINT(performance-no-int-to-ptr): a forged address
   syscall(SYS_rt_sigqueueinfo, getpid(), SIGSEGV, &info);
 }
 
@@ -173,6 +196,28 @@ std::string climbing_list(std::size_t values) {
 
 std::string list_text;
 
+// Pages of address space the process holds, read without allocating, as an alternate stack of
+// less than 8 KiB requires.
+std::size_t mapped_pages() {
+  const int fd = open("/proc/self/statm", O_RDONLY);
+  char text[64] = {};
+  if (fd < 0 || read(fd, text, sizeof text - 1) <= 0) std::abort();
+  close(fd);
+  std::size_t pages = 0;
+  for (const char* c = text; *c >= '0' && *c <= '9'; ++c) pages = pages * 10 + static_cast<std::size_t>(*c - '0');
+  return pages;
+}
+
+std::size_t pages_before_start = 0;
+int status = 0;
+
+// Starts the program while running on an alternate stack, where no other may be put in place.
+void start_on_alternate_stack(int) {
+  status = rt::start("TARVIK_BACKTRACE", [] {
+    say(mapped_pages() == pages_before_start ? "address space kept\n" : "address space grew\n");
+  });
+}
+
 void body() {
   if (is("overflow")) sink = recurse<64>(0);
   if (is("overflow-large-frame")) sink = recurse<large_frame>(0);
@@ -198,6 +243,7 @@ void body() {
     *reinterpret_cast<volatile int*>(address) = 1;  // NOLINT(performance-no-int-to-ptr): the fault is the point
   }
   if (is("list-near-limit")) tarvik::report(list_text);
+  if (is("below-stack")) write_below_stack();
   if (is("own-stack-large") || is("own-stack-small")) {
     report_alternate_stack();
     sink = recurse<64>(0);
@@ -258,6 +304,16 @@ int main(int argc, char** argv) {
     const rlim_t limit = address_space() + (values + 1) * 8 + (std::size_t{2} << 20);
     const rlimit bound{limit, limit};
     if (setrlimit(RLIMIT_AS, &bound) != 0) std::abort();
+  }
+  if (is("start-on-alternate-stack")) {
+    own_alternate_stack(8191);  // One byte short of the handler's, so start-up tries to replace it.
+    struct sigaction on_alternate {};
+    on_alternate.sa_handler = start_on_alternate_stack;
+    on_alternate.sa_flags = SA_ONSTACK;
+    sigaction(SIGUSR1, &on_alternate, nullptr);
+    pages_before_start = mapped_pages();
+    raise(SIGUSR1);
+    return status;
   }
   return rt::start("TARVIK_BACKTRACE", body);
 }

@@ -65,6 +65,7 @@ std::vector<Limit> fault_limits() {
 FaultCase fault(const char* mode, bool exited, int code, std::string out, std::string err) {
   Options options;
   options.limits = fault_limits();
+  options.time_limit = 20;  // Each ends within a second; one that loops ends the test soon.
   return {mode, {TARVIK_FAULTS, mode}, options, exited, code, std::move(out), std::move(err)};
 }
 
@@ -112,6 +113,7 @@ TEST(Faults, EndAsTheirKindRequires) {
             "\nthread 'a thread whose name is far too long to fit in the ove...' "
             "has overflowed its stack\nfatal runtime error: stack overflow\n"),
       fault("alternate-stack-guard", true, 0, "below the alternate stack: ---p\n", ""),
+      fault("below-stack", false, SIGABRT, "", overflowed),
       fault("wild", false, SIGSEGV, "", ""),
       fault("raise", false, SIGSEGV, "", ""),
       fault("kill", false, SIGBUS, "", ""),
@@ -143,6 +145,12 @@ TEST(Faults, EndAsTheirKindRequires) {
   } else {
     ADD_FAILURE() << loader << " is missing: the loader row cannot run";
   }
+  // On the alternate stack at start-up, the handler's own cannot be put in place, and the
+  // mapping made for it is given back. Symbols are bound at load time: the 8 KiB stack holds the
+  // kernel's signal frame and the start-up code, not the dynamic loader's lazy binding too.
+  FaultCase on_alternate_stack = fault("start-on-alternate-stack", true, 0, "address space kept\n", "");
+  on_alternate_stack.options.environment = {"LD_BIND_NOW=1"};
+  cases.push_back(on_alternate_stack);
   for (const auto& c : cases) expect_fault(c);
 }
 

@@ -1,6 +1,15 @@
 #include "rt/signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "process.h"
 
 namespace {
 
@@ -17,6 +26,67 @@ TEST(AlternateStackSize, HoldsTheKernelsFrameAndTheHandlersRoom) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(rt::alternate_stack_size(c.frame, c.page), c.size) << c.frame << " bytes, pages of " << c.page;
+}
+
+std::uintptr_t stack_mapping_start_of(const std::string& maps) {
+  const int fd = open(testing_support::temp_file(maps).c_str(), O_RDONLY);
+  const std::uintptr_t start = rt::stack_mapping_start(fd);
+  close(fd);
+  return start;
+}
+
+const std::string heap = "55d0c8a1e000-55d0c8a3f000 rw-p 00000000 00:00 0                          [heap]\n";
+const std::string lib = "7f1e2c600000-7f1e2c628000 r--p 00000000 fe:01 1049 /usr/lib/x86_64-linux-gnu/libc.so.6\n";
+const std::string stack = "7ffd5e3a1000-7ffd5e3c2000 rw-p 00000000 00:00 0                          [stack]\n";
+const std::string vdso = "7ffd5e3f6000-7ffd5e3f8000 r-xp 00000000 00:00 0                          [vdso]\n";
+constexpr std::uintptr_t stack_start = 0x7ffd5e3a1000;
+
+// A line of `length` bytes, line feed included, naming a file: long paths make lines of any length.
+std::string file_line(std::size_t length, const std::string& path_end = "") {
+  std::string line = "7f1e2c800000-7f1e2c801000 r--p 00000000 fe:01 77 /";
+  line += std::string(length - line.size() - path_end.size() - 1, 'p') + path_end + "\n";
+  return line;
+}
+
+TEST(StackMappingStart, FindsTheLineNamedStackWhereverItsBytesFall) {
+  const std::size_t chunk = rt::maps_chunk;
+  // A file line whose bytes past the first read look like a stack line of their own.
+  std::string forged = "7f1e2c800000-7f1e2c801000 r--p 00000000 fe:01 77 /";
+  forged += std::string(chunk - forged.size(), 'p') + "10000-11000 rw-p 00000000 00:00 0 [stack]\n";
+  const struct {
+    const char* name;
+    std::string maps;
+    std::uintptr_t start;
+  } cases[] = {
+      {"between other lines", heap + lib + stack + vdso, stack_start},
+      {"first", stack + vdso, stack_start},
+      {"last, without a name's padding", heap + "7ffd5e3a1000-7ffd5e3c2000 rw-p 00000000 00:00 0 [stack]\n",
+       stack_start},
+      {"across two reads", file_line(chunk - 10) + stack, stack_start},
+      {"after lines longer than a read", file_line(3 * chunk + 7) + file_line(chunk + 1) + heap + stack, stack_start},
+      {"after a long line whose second read looks like a stack line", forged + stack, stack_start},
+      {"none", heap + lib + vdso, 0},
+      {"a file whose path ends in the name", file_line(120, "/[stack]") + file_line(120, " [stack]") + vdso, 0},
+      {"a thread's stack of older kernels", "7f0000000000-7f0000021000 rw-p 00000000 00:00 0  [stack:1234]\n", 0},
+      {"a line cut before its line feed", heap + stack.substr(0, stack.size() - 1), 0},
+      {"empty", "", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stack_mapping_start_of(c.maps), c.start) << c.name;
+  EXPECT_EQ(rt::stack_mapping_start(-1), 0u) << "a descriptor that cannot be read";
+}
+
+TEST(StackMappingStart, ReadsThisProcesssOwnStack) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) GTEST_SKIP() << "/proc/self/maps cannot be read here";
+  char line[4200];
+  std::uintptr_t expected = 0;
+  while (std::fgets(line, sizeof line, maps) != nullptr)
+    if (std::strstr(line, " [stack]\n") != nullptr) expected = std::strtoull(line, nullptr, 16);
+  std::fclose(maps);
+  ASSERT_NE(expected, 0u);
+  const int fd = open("/proc/self/maps", O_RDONLY);
+  EXPECT_EQ(rt::stack_mapping_start(fd), expected);
+  close(fd);
 }
 
 }  // namespace

@@ -104,25 +104,12 @@ bool take(MapsLine& line, char c) {
   return false;
 }
 
-// Small, since it lives on the alternate stack; a line longer than it spans several reads.
-constexpr std::size_t maps_chunk = 256;
-
 // The lowest address of the main thread's stack as the kernel lists it now; 0 when the list
 // cannot be read (no /proc, no free descriptor) or names no stack.
 std::uintptr_t stack_bottom() {
   const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
-  MapsLine line;
-  std::uintptr_t bottom = 0;
-  char chunk[maps_chunk];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    for (ssize_t i = 0; i != n && bottom == 0; ++i)
-      if (take(line, chunk[i])) bottom = line.start;
-    if (bottom != 0) break;
-  }
+  const std::uintptr_t bottom = stack_mapping_start(fd);
   close(fd);
   return bottom;
 }
@@ -190,6 +177,18 @@ bool install_alternate_stack(std::uintptr_t page) {
 }
 
 }  // namespace
+
+std::uintptr_t stack_mapping_start(int fd) {
+  MapsLine line;
+  char chunk[maps_chunk];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 0;
+    for (ssize_t i = 0; i != n; ++i)
+      if (take(line, chunk[i])) return line.start;
+  }
+}
 
 std::size_t alternate_stack_size(std::size_t frame, std::size_t page) {
   if (frame + handler_room <= default_alternate_stack_size) return default_alternate_stack_size;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace rt {
 
@@ -14,6 +15,14 @@ inline constexpr std::size_t handler_room = 4096;
 /// The alternate stack's size for signal frames of `frame` bytes (0 when the kernel does not say):
 /// the default, or whole pages of `page` bytes holding the frame and the handler's room.
 std::size_t alternate_stack_size(std::size_t frame, std::size_t page);
+
+/// The lowest address of the mapping named "[stack]" in the list read from `fd`, in the form of
+/// /proc/self/maps; 0 if the list names none or cannot be read. Async-signal-safe: it reads
+/// through a buffer of `maps_chunk` bytes, across which a line may run.
+std::uintptr_t stack_mapping_start(int fd);
+
+/// The buffer that `stack_mapping_start` reads through, small enough for the alternate stack.
+inline constexpr std::size_t maps_chunk = 256;
 
 /// Installs the fault handler for SIGSEGV and SIGBUS where they still have their default action,
 /// and unblocks those signals.
