@@ -176,15 +176,6 @@ void fill_descriptors() {
   if (errno != EMFILE || open("/proc/self/maps", O_RDONLY) >= 0) std::abort();
 }
 
-// The address space the process holds now, in bytes.
-std::size_t address_space() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  unsigned long pages = 0;
-  if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::abort();
-  std::fclose(statm);
-  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // A list of `values` foltages that climb by 3 from 1: a valid chain of any length, whose list
 // alone is one block of 8 bytes per value and one more.
 std::string climbing_list(std::size_t values) {
@@ -301,7 +292,7 @@ int main(int argc, char** argv) {
     // 14 MiB that rounding and aligning it for huge pages take.
     constexpr std::size_t values = 10624 * 1024 / 8 - 1;
     list_text = climbing_list(values);
-    const rlim_t limit = address_space() + (values + 1) * 8 + (std::size_t{2} << 20);
+    const rlim_t limit = mapped_pages() * page + (values + 1) * 8 + (std::size_t{2} << 20);
     const rlimit bound{limit, limit};
     if (setrlimit(RLIMIT_AS, &bound) != 0) std::abort();
   }

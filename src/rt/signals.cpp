@@ -70,12 +70,13 @@ std::uintptr_t stack_pointer(const void* context) {
 // Where a line of /proc/self/maps is, as its bytes arrive: "start-end perms offset dev inode",
 // then, padded with spaces, the mapping's name, "[stack]" for the main thread's stack.
 struct MapsLine {
-  std::uintptr_t start = 0;  // The first field's hexadecimal digits so far.
+  std::uintptr_t start = 0;  // The first field's hexadecimal digits so far, in lower case.
   bool start_read = false;   // The '-' after them was seen.
   int field = 0;             // Fields passed, up to the name's.
   std::size_t matched = 0;   // Bytes of the name that match "[stack]"; past its size once it differs.
 };
 
+// The name is the sixth field; the five before it are single words, one space apart.
 constexpr int name_field = 5;
 constexpr std::string_view stack_name = "[stack]";
 
@@ -115,10 +116,12 @@ std::uintptr_t stack_bottom() {
 }
 
 // A fault in the page just below the stack is an overflow: the stack could not grow there. When
-// the stack's mapping cannot be read, a fault within a page of the interrupted stack pointer is
-// taken for one, since everything between the stack pointer and the stack's top is mapped. That
-// test also counts a fault that leapt past the page below the stack, by a frame larger than a
-// page that was not probed; the mapping's test does not, and decides wherever it can be read.
+// the stack's mapping cannot be read, a fault within a page of the interrupted stack pointer, on
+// either side, is taken for one: everything from the stack pointer up to the stack's top is
+// mapped, so such a fault lies below the stack, where a push, a probe or a small frame's first
+// access lands. That test would also count a fault that leapt past the page below the stack, by
+// an unprobed frame larger than a page; the mapping's test does not, and decides wherever the
+// mapping can be read.
 bool is_overflow(std::uintptr_t address, const void* context) {
   const std::uintptr_t page = page_size;
   if (const std::uintptr_t bottom = stack_bottom(); bottom != 0) return address < bottom && address >= bottom - page;
