@@ -364,6 +364,26 @@ TEST(Build, EveryCompileCommandProbesTheStack) {
   EXPECT_GT(seen, 0) << "no compile command found";
 }
 
+// However the shell that runs the tests was set up, a fault child's limits are its own: under an
+// unlimited stack inherited from the tests, the overflow still ends within its 8 MiB stack.
+TEST(TestSupport, FaultChildrenSetTheirOwnLimitsWhateverTheyInherit) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over stack overflow";
+  rlimit inherited{};
+  ASSERT_EQ(getrlimit(RLIMIT_STACK, &inherited), 0);
+  if (inherited.rlim_max != RLIM_INFINITY) GTEST_SKIP() << "the stack size limit's hard limit is finite here";
+  rlimit unlimited = inherited;
+  unlimited.rlim_cur = RLIM_INFINITY;
+  ASSERT_EQ(setrlimit(RLIMIT_STACK, &unlimited), 0);
+  // Were the stack limit lost, the address-space bound would still stop the child, at 512 MiB.
+  const FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
+  const Ended ended = run(c.argv, c.options);
+  setrlimit(RLIMIT_STACK, &inherited);
+  EXPECT_FALSE(ended.exited);
+  EXPECT_EQ(ended.code, SIGABRT);
+  EXPECT_EQ(ended.err, overflowed);
+  EXPECT_LT(ended.peak_resident_kib, 64 << 10) << "the child's stack grew past its limit";
+}
+
 // A child that hangs is killed with what it started, and the test fails instead of holding CI.
 TEST(TestSupport, ChildThatOutlivesItsTimeLimitIsKilledAndFails) {
   Options options;

@@ -144,17 +144,18 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
   close(err_pipe[0]);
   // A child may close its standard error and still run on.
   int status = 0;
-  while (!timed_out && waitpid(pid, &status, WNOHANG) == 0) {
+  rusage usage{};
+  while (!timed_out && wait4(pid, &status, WNOHANG, &usage) == 0) {
     timed_out = std::chrono::steady_clock::now() >= deadline;
     if (!timed_out) usleep(1000);
   }
   if (timed_out) {
     kill(-pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    wait4(pid, &status, 0, &usage);
     ADD_FAILURE() << argv[0] << " ran for more than " << options.time_limit << " s and was killed";
   }
 
-  Ended ended{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), "", err};
+  Ended ended{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), "", err, usage.ru_maxrss};
   if (options.output == Output::captured) {
     ended.out = slurp(out);
   } else if (out >= 0) {

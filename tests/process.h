@@ -32,10 +32,11 @@ struct Options {
 };
 
 struct Ended {
-  bool exited;      // Exited, rather than killed by a signal.
-  int code;         // The exit status, or the signal that killed it.
-  std::string out;  // Standard output, when captured.
-  std::string err;  // Standard error.
+  bool exited;                 // Exited, rather than killed by a signal.
+  int code;                    // The exit status, or the signal that killed it.
+  std::string out;             // Standard output, when captured.
+  std::string err;             // Standard error.
+  long peak_resident_kib = 0;  // The largest resident size of the child or of any child it waited for.
 };
 
 /// Runs `argv` in a process group of its own, with SIGPIPE and the other signals at their
