@@ -185,7 +185,9 @@ const ArrangedFault arranged_faults[] = {
        FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
        const std::string loader = "/lib64/ld-linux-x86-64.so.2";
        if (!installed(loader.c_str())) refused = loader + " is missing";
-       // The kernel copies the path just below the stack's top; repeated slashes name the same file.
+       // The kernel copies the path, 4,088 bytes with its null, to the stack's top, just below an
+       // 8-byte end mark: the string below it ends on a page boundary. Repeated slashes name the
+       // same file.
        const std::size_t path_length = 4087;
        c.argv.insert(c.argv.begin(), std::string(path_length - loader.size() + 1, '/') + loader.substr(1));
        return c;
