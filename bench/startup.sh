@@ -50,4 +50,4 @@ echo "minimal C++: $runtime instructions (can throw, linked as tarvik is)"
 awk -v a="$runtime" -v b="$floor" 'BEGIN { printf "C++ runtime: %.3f of the minimal C program\n", a / b }'
 awk -v a="$ours" -v b="$floor" 'BEGIN { printf "ratio:       %.3f of the minimal C program\n", a / b }'
 awk -v a="$ours" -v b="$runtime" \
-  'BEGIN { printf "above the minimal C++ program: %d instructions (target: at most 30000, with the C library's wrappers kept)\n", a - b }'
+  'BEGIN { printf "above the minimal C++ program: %d instructions (target: at most 30000, with the C library wrappers kept)\n", a - b }'
