@@ -21,13 +21,20 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Nineteen decimal digits always fit in 64 bits.
 constexpr std::ptrdiff_t safe_digits = 19;
 
-// Eight bytes at a time, as one little-endian word: the first byte of the text is the lowest.
+// Eight bytes at a time, as one word whose lowest byte is the first byte of the text.
 constexpr std::uint64_t ones = 0x0101010101010101;
 constexpr std::uint64_t high_bits = 0x8080808080808080;
 
+// The eight bytes at `p` with the first in the lowest byte, whatever the host's byte order: the
+// tricks below find the first line feed with countr_zero and take the first digit as the most
+// significant, both of which count from the low end. On a little-endian host this is one load; on
+// a big-endian one, a load and a byte swap.
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
+              "the word loads know only the two common byte orders");
 std::uint64_t load8(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);  // Unaligned, and compiled to one load.
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   return word;
 }
 
