@@ -1,6 +1,12 @@
 // Feeds arbitrary bytes to the driver as the list text and checks the outcome against the
 // reference model of the test tree: the same two report lines, or the same fatal stop with the
 // same message and location. Sanitizer reports and crashes are findings in their own right.
+//
+// tools/fuzz caps an input at 512 bytes, which leaves two things out of its reach: the sort's
+// bitmap on the heap (over 1024 values) and the line-feed count past its first block of 255 words
+// (over 2040 bytes). The reader's word paths need only 16 bytes and are within reach. The
+// differential test's whole runs over long lists, and the reader's and the sort's own tests, cover
+// what lies beyond.
 
 #include <cstdint>
 #include <cstdio>

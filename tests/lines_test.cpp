@@ -1,10 +1,17 @@
 #include "lines.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "reference.h"
 #include "stop.h"
 
 using testing_support::stop_of;
@@ -24,8 +31,63 @@ void expect_parse_stop(F read, const char* kind, const std::string& input) {
   EXPECT_EQ(stop->where.rfind("tests/lines_test.cpp:", 0), 0u) << stop->where;
 }
 
-// The list reader reads common lines in its own scan and hands every other line to read_foltage,
-// so each case here is built to take one path or the other, or to switch between them.
+// How reading a whole text ended: its values, or the message of the stop.
+struct Read {
+  List values;
+  std::optional<std::string> stop;
+  bool operator==(const Read&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Read& r) {
+  return r.stop ? out << "stop '" << *r.stop << "'" : out << testing::PrintToString(r.values);
+}
+
+Read shipped(std::string_view text) {
+  Read read;
+  if (const auto stop = stop_of([&] { read.values = tarvik::read_list(text); })) read = {{}, stop->message};
+  return read;
+}
+
+Read expected(std::string_view text) {
+  Read read;
+  for (const auto& line : reference::split(text)) {
+    const auto value = reference::read_line(line);
+    if (!value.value) return {{}, value.stop->message};
+    read.values.push_back(*value.value);
+  }
+  return read;
+}
+
+// The pieces joined into one string.
+template <typename... Pieces>
+std::string cat(const Pieces&... pieces) {
+  std::string joined;
+  (joined += ... += pieces);
+  return joined;
+}
+
+Read expected_line(std::string_view line) { return expected(std::string(line) + "\n"); }
+
+// The lines of `text` that the word path reads, walking it as the list reader does: a line whose
+// start has `word_window` bytes left and that the word reading takes whole.
+std::size_t lines_read_by_words(std::string_view text) {
+  std::size_t taken = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t stop = text.find('\n', start);
+    if (stop == std::string_view::npos) stop = text.size();
+    if (static_cast<std::ptrdiff_t>(text.size() - start) >= tarvik::word_window &&
+        tarvik::read_by_words(text.data() + start).length == stop - start)
+      ++taken;
+    start = stop + 1;
+  }
+  return taken;
+}
+
+// Sixteen digits: a line that the word path never takes, which leaves the lines before it within
+// its reach.
+const std::string tail = "1234567890123456\n";
+constexpr std::uint64_t tail_value = 1234567890123456;
+
 TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
   const struct {
     std::string text;
@@ -43,26 +105,47 @@ TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
       {"00000000000000000007\n", {7}},
       {"18446744073709551615\n1\n", {UINT64_MAX, 1}},
       {"1234567890123456789\n9999999999999999999", {1234567890123456789u, 9999999999999999999u}},
-      // Lines read a word at a time: 1 to 7 digits and a line feed from one word, with 16 bytes left.
-      {"1\n2\n3\n4\n", {1, 2, 3, 4}},
       {"1234567\n", {1234567}},
-      {"9999999\n0000000\n", {9999999, 0}},
-      {"12345678\n1234567\n", {12345678, 1234567}},
-      {"0000001\n1000000\n", {1, 1000000}},
-      {"7654321\n1", {7654321, 1}},
-      {"123456\r\n12345678", {123456, 12345678}},
-      {"+123456\n12345678", {123456, 12345678}},
-      {"42\n1234567\n", {42, 1234567}},
-      // And 8 to 15 digits from two words, with 16 bytes left.
-      {"12345678\n1234567\n", {12345678, 1234567}},
-      {"123456789\n12345678", {123456789, 12345678}},
-      {"123456789012345\n12345678", {123456789012345, 12345678}},
-      {"1234567890123456\n1234567", {1234567890123456, 1234567}},
-      {"000000000000007\n123456789", {7, 123456789}},
+      {"12345678\n1234567\n", {12345678, 1234567}},  // 17 bytes: the second line is the full reader's
       {"99999999\n99999999\n9", {99999999, 99999999, 9}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(tarvik::read_list(c.text), c.values) << "text: " << testing::PrintToString(c.text);
+}
+
+// Lines that the list reader takes a word at a time, with the number of them that it must: each
+// such line starts with at least 16 bytes left, which the 16-digit tail line keeps so. The rest are
+// the full reader's: lines it declines (a sign, a carriage return, 16 digits) and the last ones.
+TEST(ReadList, ReadsShortLinesAWordAtATime) {
+  const struct {
+    std::string text;
+    List values;
+    std::size_t by_words;
+  } cases[] = {
+      // 1 to 7 digits and the line feed from one word.
+      {"1\n2\n3\n4\n" + tail, {1, 2, 3, 4, tail_value}, 4},
+      {"1234567\n" + tail, {1234567, tail_value}, 1},
+      {"9999999\n0000000\n" + tail, {9999999, 0, tail_value}, 2},
+      {"0000001\n1000000\n" + tail, {1, 1000000, tail_value}, 2},
+      {"42\n1234567\n" + tail, {42, 1234567, tail_value}, 2},
+      {"7654321\n" + tail + "1", {7654321, tail_value, 1}, 1},
+      // The longest line of one word, then the shortest of two.
+      {"1234567\n12345678\n" + tail, {1234567, 12345678, tail_value}, 2},
+      // Lines the word path hands over whole, then one it takes.
+      {"123456\r\n12345678\n" + tail, {123456, 12345678, tail_value}, 1},
+      {"+123456\n12345678\n" + tail, {123456, 12345678, tail_value}, 1},
+      // 8 to 15 digits from two words, the line feed anywhere in the second.
+      {"12345678\n1234567\n" + tail, {12345678, 1234567, tail_value}, 2},
+      {"123456789\n12345678\n" + tail, {123456789, 12345678, tail_value}, 2},
+      {"123456789012345\n12345678\n" + tail, {123456789012345, 12345678, tail_value}, 2},
+      {"1234567890123456\n1234567\n" + tail, {1234567890123456, 1234567, tail_value}, 1},
+      {"000000000000007\n123456789\n" + tail, {7, 123456789, tail_value}, 2},
+      {"99999999\n99999999\n9\n" + tail, {99999999, 99999999, 9, tail_value}, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tarvik::read_list(c.text), c.values) << "text: " << testing::PrintToString(c.text);
+    EXPECT_EQ(lines_read_by_words(c.text), c.by_words) << "text: " << testing::PrintToString(c.text);
+  }
 }
 
 TEST(ReadList, StopsAtTheFirstLineThatDoesNotRead) {
@@ -83,16 +166,18 @@ TEST(ReadList, StopsAtTheFirstLineThatDoesNotRead) {
       {"99999999999999999999\n", "Overflow"},
       {"99999999999999999999x\n", "Overflow"},
       {"1\nx\n99999999999999999999\n", "InvalidDigit"},
-      // Bytes that only a whole word can hold wrongly: non-digits around the digit range, and
-      // bytes whose sum carries into the next.
-      {"12/4567\n12345678", "InvalidDigit"},
-      {"12:4567\n12345678", "InvalidDigit"},
-      {"1\xfa\n45678\n123", "InvalidDigit"},
+      // Bytes that only a whole word can hold wrongly, each within the word path's reach:
+      // non-digits around the digit range, bytes whose sum carries into the next, line feeds
+      // where a line would be empty, and bad bytes in either word.
+      {"12/4567\n" + tail, "InvalidDigit"},
+      {"12:4567\n" + tail, "InvalidDigit"},
+      {"1\xfa\n45678\n" + tail, "InvalidDigit"},
       {"\xff"
-       "9\n45678\n123",
+       "9\n45678\n" +
+           tail,
        "InvalidDigit"},
-      {"12\n\n4567\n123", "Empty"},
-      {"\n1234567\n123", "Empty"},
+      {"12\n\n4567\n" + tail, "Empty"},
+      {"\n1234567\n" + tail, "Empty"},
       {"12345678x\n1234567\n", "InvalidDigit"},
       {"1234567x9\n1234567\n", "InvalidDigit"},
       {"12345678\r\r\n123456\n", "InvalidDigit"},
@@ -101,21 +186,172 @@ TEST(ReadList, StopsAtTheFirstLineThatDoesNotRead) {
   for (const auto& c : cases) expect_parse_stop([&] { tarvik::read_list(c.text); }, c.kind, c.text);
 }
 
+// Lines of every length from 1 to 20 digits, each through every reader that can take it: the word
+// reading on its own, the list reader where the line has the word path's 16 bytes before the
+// tail and where it is the last line, with and without its line feed, with a sign or a carriage
+// return that send it to the full reader; and the full reader on its own. All must agree with the
+// reference model on every line.
+TEST(ReadList, EveryReaderAgreesOnLinesOfEveryLength) {
+  std::size_t by_words = 0;
+  for (std::size_t length = 1; length <= 20; ++length) {
+    const std::string lines[] = {
+        std::string("12345678901234567890").substr(0, length),
+        std::string("98765432109876543210").substr(0, length),  // over 2^64 at 20 digits
+        std::string(length, '9'),
+        std::string(length - 1, '0').insert(0, 1, '1'),
+        std::string(length - 1, '0').append(1, '1'),
+    };
+    for (const std::string& line : lines) {
+      SCOPED_TRACE("line " + line);
+      const Read want = expected_line(line);
+      const auto with = [&](Read r, std::uint64_t also) {
+        if (!r.stop) r.values.push_back(also);
+        return r;
+      };
+      Read full;
+      if (const auto stop = stop_of([&] { full.values = {tarvik::read_foltage(line)}; })) full = {{}, stop->message};
+      EXPECT_EQ(full, want) << "the full reader";
+
+      const std::string reached = cat(line, "\n", tail);
+      const tarvik::WordLine words = tarvik::read_by_words(reached.data());
+      if (length <= 15) {
+        EXPECT_EQ(words.length, length) << "the word reading must take a line of 1 to 15 digits";
+        EXPECT_EQ(words.value, want.values.at(0)) << "the word reading";
+        ++by_words;
+      } else {
+        EXPECT_EQ(words.length, 0u) << "the word reading must leave a line of 16 digits or more";
+      }
+      EXPECT_EQ(shipped(reached), with(want, tail_value)) << "the list reader, the line in the word path's reach";
+      EXPECT_EQ(shipped(line), want) << "the list reader, the last line without its line feed";
+      EXPECT_EQ(shipped(line + "\n"), want) << "the list reader, the last line";
+      EXPECT_EQ(shipped(cat(line, "\r\n", tail)), with(want, tail_value)) << "the list reader, with a carriage return";
+      EXPECT_EQ(shipped(cat("+", line, "\n", tail)), with(want, tail_value)) << "the list reader, with a sign";
+    }
+  }
+  EXPECT_EQ(by_words, 15u * 5);
+}
+
+// Every byte that sits just outside or inside the digits, every control byte, and bytes whose sum
+// carries into the next, at every position of both words of the word path, in lines of every
+// length the word path takes: the list reader must end as the reference model does.
+TEST(ReadList, EveryByteAtEveryPositionOfBothWordsReadsAsTheReference) {
+  std::vector<char> bytes = {'/', '0',    '1',    '8',    '9',    ':',    ' ',   '+',
+                             '-', '\x7f', '\x80', '\xb0', '\xb9', '\xfa', '\xff'};
+  for (int c = 0; c < 0x20; ++c) bytes.push_back(static_cast<char>(c));
+  std::size_t cases = 0, by_words = 0;
+  for (std::size_t length = 1; length <= 15; ++length) {
+    const std::string base = std::string("987654321098765").substr(0, length) + "\n" + tail;
+    for (std::size_t at = 0; at < 16; ++at) {
+      for (const char byte : bytes) {
+        std::string text = base;
+        text[at] = byte;
+        ASSERT_EQ(shipped(text), expected(text)) << "text: " << testing::PrintToString(text);
+        by_words += tarvik::read_by_words(text.data()).length != 0;
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 15u * 16 * 47);
+  EXPECT_GT(by_words, cases / 4);  // Many of the bytes leave a line that the word path still takes.
+}
+
+// Texts that end where the readable memory does, at an inaccessible page, in every build: a read
+// past the end of the text faults. Each text is read in a child, which names it before reading.
+TEST(ReadList, ReadsNothingPastTheEndOfTheText) {
+  std::vector<std::string> texts;
+  for (std::size_t length = 1; length <= 20; ++length) {
+    const std::string line = std::string("12345678901234567890").substr(0, length);
+    for (const std::string& last : {line, line + "\n", line + "\r\n", line + "\r", "+" + line}) {
+      texts.push_back(last);
+      texts.push_back("7\n" + last);
+      texts.push_back(tail + last);
+    }
+  }
+  texts.insert(texts.end(), {"", "\n", "1\n\n", std::string(17, '\n'), "12x"});
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  EXPECT_EXIT(
+      {
+        void* const map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED || mprotect(static_cast<char*>(map) + page, page, PROT_NONE) != 0) std::_Exit(2);
+        char* const guard = static_cast<char*>(map) + page;
+        for (const std::string& text : texts) {
+          std::fprintf(stderr, "reading %s\n", testing::PrintToString(text).c_str());
+          char* const start = guard - text.size();
+          std::memcpy(start, text.data(), text.size());
+          const Read got = shipped({start, text.size()});
+          if (!(got == expected(text))) std::_Exit(3);
+        }
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A text that is a view of a larger buffer ends one byte before a line feed of that buffer, or
+// before a digit: the reader takes its last line as it ends in the view, and counts no line feed
+// past it.
+TEST(ReadList, ReadsNoByteAfterAViewOfALargerBuffer) {
+  for (std::size_t length = 1; length <= 20; ++length) {
+    const std::string line = std::string("98765432109876543210").substr(0, length);
+    for (const std::string& text : {line, "7\n" + line, tail + line, cat(tail, tail, line)}) {
+      for (const char after : {'\n', '9'}) {
+        const std::string buffer = cat(text, after, "\n", tail);
+        const std::string_view view(buffer.data(), text.size());
+        const Read want = expected(text);
+        List got;
+        const auto stop = stop_of([&] { got = tarvik::read_list(view); });
+        if (want.stop) {
+          ASSERT_TRUE(stop) << testing::PrintToString(text);
+          EXPECT_EQ(stop->message, *want.stop);
+          continue;
+        }
+        ASSERT_FALSE(stop) << testing::PrintToString(text) << " stopped with " << stop->message;
+        EXPECT_EQ(got, want.values) << testing::PrintToString(text) << " followed by " << after;
+        EXPECT_EQ(got.capacity(), want.values.size()) << "a line feed past the view was counted";
+      }
+    }
+  }
+}
+
 // The list is reserved from a count of its line feeds, taken a word at a time in blocks of 255
-// words; texts around those sizes, with line feeds at every position of a word.
-TEST(ReadList, ReadsLongTextsWithLineFeedsAtEveryByteOfAWord) {
-  for (const std::size_t values : {255u * 4, 255u * 4 + 1, 5000u}) {
+// words, each byte of a word with a counter of its own. Lines of equal length put their line feeds
+// at the same bytes of every word, so that one counter gains one per word and fills at 255; others
+// put them at every byte of a word. The capacity is exactly one more than the lines, with one to
+// spare for a last line without its line feed.
+TEST(ReadList, CountsLineFeedsExactlyWhereOneByteCounterFills) {
+  const auto equal_lines = [](std::size_t count, std::size_t width) {
     std::string text;
-    List expected;
-    for (std::size_t i = 0; i < values; ++i) {
+    List values;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t v = 1 + i % 9;
+      text += std::string(width - 2, '0') + std::to_string(v) + "\n";
+      values.push_back(v);
+    }
+    return std::make_pair(text, values);
+  };
+  const auto mixed_lines = [](std::size_t count) {
+    std::string text;
+    List values;
+    for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t v = (i * 7919) % (i % 9 == 0 ? 1 : 100000000);  // 1 to 8 digits
       text += std::to_string(v) + (i % 5 == 0 ? "\r\n" : "\n");
-      expected.push_back(v);
+      values.push_back(v);
     }
-    const List read = tarvik::read_list(text);
-    EXPECT_EQ(read, expected) << values << " values";
-    // Reserved exactly, with one to spare for a last line without its line feed.
-    EXPECT_EQ(read.capacity(), values + 1) << values << " values";
+    return std::make_pair(text, values);
+  };
+  std::vector<std::pair<std::string, List>> cases;
+  for (const std::size_t width : {2u, 4u, 8u, 16u})
+    for (const std::size_t words : {255u, 256u, 510u, 511u, 2000u})
+      cases.push_back(equal_lines(words * 8 / width, width));
+  for (const std::size_t count : {255u * 4, 255u * 4 + 1, 5000u}) cases.push_back(mixed_lines(count));
+  for (const auto& [text, values] : cases) {
+    for (const bool last_line_feed : {true, false}) {
+      const std::string_view read = last_line_feed ? text : std::string_view(text).substr(0, text.size() - 1);
+      const List got = tarvik::read_list(read);
+      EXPECT_EQ(got, values) << values.size() << " lines of " << text.size() << " bytes";
+      // One line feed fewer without the last, and still one element to spare beside them.
+      EXPECT_EQ(got.capacity(), last_line_feed ? values.size() + 1 : values.size())
+          << values.size() << " lines of " << text.size() << " bytes";
+    }
   }
 }
 
