@@ -32,15 +32,28 @@ void radix_sort(std::span<std::uint64_t> values, std::uint64_t varying) {
   if (from.data() != values.data()) std::copy(from.begin(), from.end(), values.begin());
 }
 
-// Distinct values below four times their count, as in every list that the census accepts (it
-// climbs from 0 by 1 to 3 per value), are sorted by setting one bit per value in a bitmap of at
-// most half a byte per value and reading the bits back in order: one pass over the list to set them,
-// one over the bitmap, no comparison. A repeat cannot be told by a bit, and a larger value has
-// none, so the sort gives up at the first of either and leaves `values` as it found them.
-bool bitmap_sort(std::span<std::uint64_t> values) {
+}  // namespace
+
+// Distinct values below 4n, for a list of n values, are sorted by setting one bit per value in a
+// bitmap and reading the bits back in order: one pass over the list to set them, one over the
+// bitmap up to the largest value, and no comparison.
+//
+// Why 4n: every list that the census accepts climbs from 0 by 1 to 3 per value, so its values are
+// distinct and the largest is at most 3n. A limit of 4n takes all of them, with room for lists a
+// little sparser, and bounds the bitmap at 4n bits, half a byte per value: a sixteenth of the list
+// that it sorts, read back in n/16 words.
+//
+// The stack array holds the bitmap of a list of up to 1024 values (64 words, 512 bytes), the
+// built-in list among them, so that such a list is sorted with no allocation at all; a longer
+// list's bitmap is allocated, zeroed, and its last word is partial when n is not a multiple of 16.
+//
+// Giving up: a repeat cannot be told by a bit, and a value of 4n or more has none, so the first of
+// either ends the attempt and leaves `values` as they were, for the other sorts. What it spent is
+// lost: the pass up to that value and, over 1024 values, the zeroed allocation of n/2 bytes; at
+// worst, with the offending value last, one pass over the whole list.
+bool sort_by_bitmap(std::span<std::uint64_t> values) {
   const std::uint64_t limit = std::uint64_t{4} * values.size();
   const auto words = static_cast<std::size_t>((limit + 63) / 64);  // Bits for 0 to limit - 1.
-  // A small list's bitmap lives on the stack: no allocation for the built-in list.
   std::uint64_t on_stack[64] = {};
   std::unique_ptr<std::uint64_t[]> on_heap;
   std::uint64_t* bits = on_stack;
@@ -61,11 +74,9 @@ bool bitmap_sort(std::span<std::uint64_t> values) {
   return true;
 }
 
-}  // namespace
-
 void sort_ascending(std::span<std::uint64_t> values) {
   const std::size_t n = values.size();
-  if (n < 2 || bitmap_sort(values)) return;
+  if (n < 2 || sort_by_bitmap(values)) return;
   std::uint64_t any = 0;
   std::uint64_t all = ~std::uint64_t{0};
   for (const std::uint64_t v : values) any |= v, all &= v;

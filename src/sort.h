@@ -12,4 +12,8 @@ namespace tarvik {
 /// Sorts `values` ascending as unsigned 64-bit integers.
 void sort_ascending(std::span<std::uint64_t> values);
 
+/// Sorts `values` by a bitmap, as `sort_ascending` tries first, when they are distinct and each
+/// below four times their count; else leaves them as they were. Returns whether it sorted them.
+bool sort_by_bitmap(std::span<std::uint64_t> values);
+
 }  // namespace tarvik
