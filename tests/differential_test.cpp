@@ -1,6 +1,6 @@
 // The shipped analyses against the literal reference model, on many random lists built to reach
-// every branch: overflowing runs of consecutive values, lists across 2^63, values near 2^64,
-// repeats, zeros and any order.
+// every branch: overflowing runs of consecutive values from near 0 and from just above 2^63, lists
+// across 2^63, values near 2^64, repeats, zeros and any order.
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,15 @@ using tarvik::sign_bit;
 List random_list(std::mt19937_64& rng) {
   const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); };
   List list;
-  if (pick(8) == 0) {  // A run of consecutive values, long enough to overflow a pass's sum.
-    const std::uint64_t first = pick(3);
+  if (pick(8) == 0) {
+    // A run of consecutive values, long enough to overflow a pass's sum, from near 0 or just
+    // above 2^63. Above, a value at a distance of exactly 2^63 below one of the run's lowest makes
+    // the move test's subtraction overflow in one order of its operands and not in the other: which
+    // check stops the run, and in which pass, then depends on that order.
+    const bool above = pick(2) == 0;
+    const std::uint64_t first = (above ? sign_bit : 0) + pick(3);
     for (std::uint64_t v = first, last = first + 60 + pick(20); v <= last; ++v) list.push_back(v);
+    if (above && pick(2) == 0) list.push_back(first - sign_bit + pick(4));
   }
   for (std::uint64_t count = pick(12); count-- > 0;) {
     switch (pick(7)) {
@@ -63,6 +69,8 @@ List random_list(std::mt19937_64& rng) {
 
 std::string describe(const List& list) { return testing::PrintToString(list); }
 
+std::string show(const testing_support::Stopped& stop) { return "'" + stop.message + "' at " + stop.where; }
+
 TEST(Differential, SolvePart2MatchesTheLiteralWalk) {
   std::mt19937_64 rng(20261220);
   std::map<std::string, int> seen;
@@ -86,17 +94,20 @@ TEST(Differential, SolvePart2MatchesTheLiteralWalk) {
       ++seen[straddles ? "value across 2^63" : *expected.value == 0 ? "no path" : "paths"];
     } else {
       ASSERT_TRUE(stop) << describe(list) << " returned " << got;
-      ASSERT_EQ(*stop, as_shipped(*expected.stop)) << describe(list);
+      ASSERT_EQ(*stop, as_shipped(*expected.stop))
+          << describe(list) << " stopped with " << show(*stop) << ", not " << show(as_shipped(*expected.stop));
       const bool upper_pass =
           expected.stop->check == Check::paths_move &&
           std::any_of(list.begin(), list.end(), [](auto v) { return v > sign_bit; }) &&
           std::none_of(list.begin(), list.end(), [](auto v) { return v >= sign_bit - 3 && v < sign_bit; });
-      ++seen[std::string(reference::name(expected.stop->check)) + (upper_pass ? " from above" : "")];
+      const bool upper_run = std::count_if(list.begin(), list.end(), [](auto v) { return v - sign_bit < 100; }) >= 60;
+      ++seen[std::string(reference::name(expected.stop->check)) + (upper_pass ? " from above" : "") +
+             (upper_run ? " in a run above 2^63" : "")];
     }
   }
   // The generator must have reached every way the walk can end.
-  for (const char* kind :
-       {"paths", "no path", "value across 2^63", "paths top", "paths move", "paths move from above", "paths sum"})
+  for (const char* kind : {"paths", "no path", "value across 2^63", "paths top", "paths move", "paths move from above",
+                           "paths sum", "paths move from above in a run above 2^63", "paths sum in a run above 2^63"})
     EXPECT_GE(seen[kind], 20) << kind;
 }
 
@@ -125,8 +136,9 @@ TEST(Differential, SolvePart1MatchesTheLiteralFold) {
     EXPECT_GE(seen[kind], 20) << kind;
 }
 
-// Whole runs over list texts long enough for the reader's word-at-a-time paths and the sort's
-// bitmap on the heap, which the fuzzer's short inputs do not reach: chains of one- to three-steps,
+// Whole runs over list texts long enough for the sort's bitmap on the heap and the line-feed
+// count's later blocks, which the fuzzer's inputs of at most 512 bytes do not reach, and with every
+// path of the reader among their lines: chains of one- to three-steps,
 // shuffled, some spoilt by a repeat, a gap, a large or a zero value, written with the line forms
 // the reader accepts.
 TEST(Differential, WholeRunMatchesTheReferenceOnLongLists) {
