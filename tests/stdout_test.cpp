@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <string>
 #include <vector>
 
+#include "process.h"
 #include "stop.h"
 
 using testing_support::stop_of;
@@ -159,6 +162,188 @@ TEST_F(LineWriterTest, DescriptorThatIsNotOpenCountsAsWritten) {
   }));
   EXPECT_EQ(rt::write_out(w), rt::WriteError{});
   EXPECT_EQ(w.used, 0u);
+}
+
+// Fills the socket's buffer with records until it takes no more, so that the next write fails.
+std::size_t fill(Records& records) {
+  std::size_t sent = 0;
+  while (send(records.write_end, "f", 1, MSG_DONTWAIT) == 1) ++sent;
+  EXPECT_EQ(errno, EAGAIN);
+  return sent;
+}
+
+// A hand-over that fails leaves what it could not write held, completed lines and a partial line
+// after them; the next print hands over exactly the completed ones, in order, and keeps the
+// partial line in front of what it adds. Each step prints, fills the socket or drains it, and the
+// writes the drained socket must then show.
+TEST_F(LineWriterTest, HeldBytesGoOutInOrderOnceTheSystemTakesThemAgain) {
+  enum class Do { print, fill, drain, write_out };
+  struct Act {
+    Do what;
+    std::string text;
+    Writes writes;
+  };
+  const struct {
+    const char* name;
+    std::vector<Act> steps;
+  } cases[] = {
+      {"completed lines held behind a partial line",
+       {{Do::fill, "", {}},
+        {Do::print, "one\ntwo\nhalf", {}},
+        {Do::drain, "", {}},
+        {Do::print, " done\n", {"one\ntwo\n", "half done\n"}}}},
+      {"the same, written out at the end",
+       {{Do::fill, "", {}},
+        {Do::print, "one\ntwo\nhalf", {}},
+        {Do::drain, "", {}},
+        {Do::write_out, "", {"one\ntwo\nhalf"}}}},
+      {"a partial line held before the failure, completed by it",
+       {{Do::print, "held", {}},
+        {Do::fill, "", {}},
+        {Do::print, " line\nnext", {}},
+        {Do::drain, "", {}},
+        {Do::print, "\n", {"held line\n", "next\n"}}}},
+      {"a partial line that no longer fits beside held lines",
+       {{Do::fill, "", {}},
+        {Do::print, "one\n" + repeat(500, 'p'), {}},
+        {Do::drain, "", {}},
+        {Do::print, repeat(600, 'q'), {"one\n", repeat(500, 'p')}},
+        {Do::write_out, "", {repeat(600, 'q')}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Records records;
+    rt::LineWriter w{records.write_end};
+    std::size_t filled = 0;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      const Act& step = c.steps[i];
+      switch (step.what) {
+        case Do::fill:
+          filled = fill(records);
+          ASSERT_GT(filled, 0u);
+          break;
+        case Do::drain:
+          EXPECT_EQ(records.take(), Writes(filled, "f")) << "a failed hand-over wrote";
+          filled = 0;
+          break;
+        case Do::print:
+          EXPECT_FALSE(stop_of([&] { rt::print(w, step.text); }));
+          break;
+        case Do::write_out:
+          EXPECT_EQ(rt::write_out(w), rt::WriteError{});
+          break;
+      }
+      // While the socket is full, reading it would drain it: the drain step shows what was written.
+      if ((step.what == Do::print || step.what == Do::write_out) && filled == 0) {
+        EXPECT_EQ(records.take(), step.writes);
+      }
+    }
+  }
+}
+
+// What a child process wrote to a fresh file through a writer, each print under its own limit on
+// the file's size (none for a negative limit) with SIGXFSZ ignored, so that a write past the limit
+// fails with EFBIG; and the message of the stop that ended it, if one did.
+struct LimitedPrint {
+  std::string text;  // Empty: the final write-out.
+  long file_size_limit;
+};
+struct FileWritten {
+  std::string file;
+  std::string stop;
+};
+
+FileWritten print_to_limited_file(const std::vector<LimitedPrint>& prints) {
+  const std::string path = testing_support::temp_file("");
+  int report[2];
+  if (pipe(report) != 0) return {"", "no pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) _exit(2);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    rt::LineWriter w{fd};
+    for (const auto& p : prints) {
+      limit.rlim_cur = p.file_size_limit < 0 ? limit.rlim_max : static_cast<rlim_t>(p.file_size_limit);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+      const auto stop = stop_of([&] {
+        if (p.text.empty())
+          rt::finish(w);
+        else
+          rt::print(w, p.text);
+      });
+      if (stop) {
+        (void)!write(report[1], stop->message.data(), stop->message.size());
+        break;
+      }
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  std::string stop;
+  char data[512];
+  for (ssize_t n; (n = read(report[0], data, sizeof data)) > 0;) stop.append(data, static_cast<std::size_t>(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  return {testing_support::read_file(path), stop};
+}
+
+// A write that the system takes only in part is continued with the rest: past a file's size limit
+// the continuation fails and the print stops; once the limit is lifted, the bytes that a deferred
+// hand-over left behind go out first, none lost and none twice.
+TEST(LineWriter, PartialWriteIsContinuedNeverDropped) {
+  const std::string too_large = "failed printing to stdout: File too large (os error 27)";
+  const std::string long_line = repeat(3000, 'x') + "\n";
+  const struct {
+    const char* name;
+    std::vector<LimitedPrint> prints;
+    std::string file;
+    std::string stop;
+  } cases[] = {
+      {"a line longer than the buffer, the limit inside it", {{long_line, 1500}}, repeat(1500, 'x'), too_large},
+      {"the limit one byte before its end", {{long_line, 3000}}, repeat(3000, 'x'), too_large},
+      {"the limit at its end", {{long_line, 3001}, {"", 3001}}, long_line, ""},
+      {"a held partial line before it, the limit inside that", {{"abc", -1}, {long_line, 2}}, "ab", too_large},
+      {"a held partial line before lines too long to keep, the limit inside those",
+       {{"ab", -1}, {"cd" + repeat(2000, 'y') + "\ntail", 1000}},
+       "abcd" + repeat(996, 'y'),
+       too_large},
+      {"a line the buffer keeps, cut by the limit, then the rest once it is lifted",
+       {{"first\n", 3}, {"second\n", -1}},
+       "first\nsecond\n",
+       ""},
+      {"the same, the rest at the final write-out", {{"first\n", 3}, {"", -1}}, "first\n", ""},
+      {"the rest cut again: the second failure stops", {{"first\n", 3}, {"second\n", 4}}, "firs", too_large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileWritten written = print_to_limited_file(c.prints);
+    EXPECT_EQ(written.file, c.file);
+    EXPECT_EQ(written.stop, c.stop);
+  }
+}
+
+// Interrupted writes are retried however many come in a row, and do not count as a failure that
+// the next print would report: both report lines, and a clean exit.
+TEST(LineWriter, InterruptedWritesInARowAreRetried) {
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  const std::string list = testing_support::temp_file("1\n2\n3\n6\n");
+  for (const char* when : {"when=1..2", "when=2..3", "when=1..3", "when=1+2"}) {
+    SCOPED_TRACE(when);
+    const auto ended =
+        testing_support::run_injecting_write_faults(std::string("error=EINTR:") + when, {TARVIK_FROM_FILE, list});
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->exited);
+    EXPECT_EQ(ended->code, 0) << ended->err;
+    EXPECT_EQ(ended->out, "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n");
+    EXPECT_EQ(ended->err, "");
+  }
 }
 
 TEST(Describe, WritesTheErrorAsTheCLibraryDoesWithItsNumber) {
