@@ -1,5 +1,6 @@
 // The analyses and the line reader over valid chains of 10^2 to 10^6 values, against the cost of
-// copying and sorting the same values. Run bench/ratios.sh for the ratios that matter.
+// copying and sorting the same values; and the reader over lines of fifteen digits. Run
+// bench/ratios.sh for the ratios that matter.
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +62,16 @@ void BM_ReadLines(benchmark::State& state, Shape shape) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// Lines of 15 digits, the longest that the reader takes a word at a time.
+void BM_ReadFifteenDigitLines(benchmark::State& state) {
+  std::mt19937_64 rng(15);
+  List list;
+  for (std::int64_t i = 0; i < state.range(0); ++i) list.push_back(100000000000000 + rng() % 900000000000000);
+  const std::string text = text_of(list);
+  for (auto _ : state) benchmark::DoNotOptimize(tarvik::read_list(text).data());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_CopySort, threes, Shape::threes)->RangeMultiplier(10)->Range(100, 1000000);
@@ -72,5 +83,6 @@ BENCHMARK_CAPTURE(BM_SolvePart2, alternating, Shape::alternating)->RangeMultipli
 BENCHMARK_CAPTURE(BM_SolvePart2, shuffled, Shape::shuffled)->RangeMultiplier(10)->Range(100, 1000000);
 BENCHMARK_CAPTURE(BM_ReadLines, threes, Shape::threes)->RangeMultiplier(10)->Range(100, 1000000);
 BENCHMARK_CAPTURE(BM_ReadLines, alternating, Shape::alternating)->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK(BM_ReadFifteenDigitLines)->RangeMultiplier(10)->Range(100, 1000000);
 
 BENCHMARK_MAIN();
