@@ -32,8 +32,6 @@ void radix_sort(std::span<std::uint64_t> values, std::uint64_t varying) {
   if (from.data() != values.data()) std::copy(from.begin(), from.end(), values.begin());
 }
 
-}  // namespace
-
 // Distinct values below 4n, for a list of n values, are sorted by setting one bit per value in a
 // bitmap and reading the bits back in order: one pass over the list to set them, one over the
 // bitmap up to the largest value, and no comparison.
@@ -51,7 +49,7 @@ void radix_sort(std::span<std::uint64_t> values, std::uint64_t varying) {
 // either ends the attempt and leaves `values` as they were, for the other sorts. What it spent is
 // lost: the pass up to that value and, over 1024 values, the zeroed allocation of n/2 bytes; at
 // worst, with the offending value last, one pass over the whole list.
-bool sort_by_bitmap(std::span<std::uint64_t> values) {
+bool bitmap_sort(std::span<std::uint64_t> values) {
   const std::uint64_t limit = std::uint64_t{4} * values.size();
   const auto words = static_cast<std::size_t>((limit + 63) / 64);  // Bits for 0 to limit - 1.
   std::uint64_t on_stack[64] = {};
@@ -74,9 +72,13 @@ bool sort_by_bitmap(std::span<std::uint64_t> values) {
   return true;
 }
 
+}  // namespace
+
+bool sort_by_bitmap(std::span<std::uint64_t> values) { return bitmap_sort(values); }
+
 void sort_ascending(std::span<std::uint64_t> values) {
   const std::size_t n = values.size();
-  if (n < 2 || sort_by_bitmap(values)) return;
+  if (n < 2 || bitmap_sort(values)) return;
   std::uint64_t any = 0;
   std::uint64_t all = ~std::uint64_t{0};
   for (const std::uint64_t v : values) any |= v, all &= v;

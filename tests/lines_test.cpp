@@ -88,6 +88,8 @@ std::size_t lines_read_by_words(std::string_view text) {
 const std::string tail = "1234567890123456\n";
 constexpr std::uint64_t tail_value = 1234567890123456;
 
+// How a text is cut into lines and which forms of a line read, whichever reader takes each line;
+// the tests below pin which lines the word path takes and that every reader agrees.
 TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
   const struct {
     std::string text;
