@@ -29,7 +29,9 @@ struct WordLine {
 };
 
 /// The word-at-a-time reading that `read_list` gives the line at `p` (`word_window` readable bytes):
-/// 1 to 15 ASCII digits and a line feed, or length 0 for any other line.
-WordLine read_by_words(const char* p);
+/// 1 to 15 ASCII digits and a line feed, or length 0 for any other line. Kept out of the dynamic
+/// symbol table: only tests call it, and each name there costs every start a little time in the
+/// dynamic loader's lookups.
+[[gnu::visibility("hidden")]] WordLine read_by_words(const char* p);
 
 }  // namespace tarvik

@@ -14,6 +14,7 @@ void sort_ascending(std::span<std::uint64_t> values);
 
 /// Sorts `values` by a bitmap, as `sort_ascending` tries first, when they are distinct and each
 /// below four times their count; else leaves them as they were. Returns whether it sorted them.
-bool sort_by_bitmap(std::span<std::uint64_t> values);
+/// Kept out of the dynamic symbol table, as only tests call it.
+[[gnu::visibility("hidden")]] bool sort_by_bitmap(std::span<std::uint64_t> values);
 
 }  // namespace tarvik
