@@ -259,6 +259,11 @@ FileWritten print_to_limited_file(const std::vector<LimitedPrint>& prints) {
   int report[2];
   if (pipe(report) != 0) return {"", "no pipe"};
   const pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return {"", "no child"};
+  }
   if (child == 0) {
     close(report[0]);
     std::signal(SIGXFSZ, SIG_IGN);
