@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,11 +101,30 @@ TEST(Program, BacktraceIsWrittenWhenAsked) {
   options.environment = {"TARVIK_BACKTRACE=1"};
   const Ended ended = run_on("", options);
   EXPECT_EQ(ended.code, 101);
-  EXPECT_NE(ended.err.find("\nstack backtrace:\n  0: 0x"), std::string::npos) << ended.err;
+  const std::string header = "\nstack backtrace:\n";
+  const std::size_t frames_at = ended.err.find(header);
+  ASSERT_NE(frames_at, std::string::npos) << ended.err;
   EXPECT_EQ(ended.err.find("note:"), std::string::npos) << ended.err;
-  // Frames are named through the program's exported symbols: the stop and the census that made it.
-  EXPECT_NE(ended.err.find(" - _ZN2rt5panic"), std::string::npos) << ended.err;
-  EXPECT_NE(ended.err.find(" - _ZN6tarvik11solve_part1"), std::string::npos) << ended.err;
+  // Each frame is its index from 0, the whole return address in hex digits, and its name where
+  // the loader knows one, demangled.
+  const std::regex frame("  ([0-9]+): 0x([0-9a-f]{" + std::to_string(2 * sizeof(void*)) + "})(?: - (.+))?");
+  std::istringstream lines(ended.err.substr(frames_at + header.size()));
+  std::vector<std::string> names;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, frame)) << line;
+    EXPECT_EQ(parts[1], std::to_string(names.size())) << line;
+    EXPECT_NE(parts[2], std::string(2 * sizeof(void*), '0')) << line;
+    names.push_back(parts[3]);
+  }
+  // The stop first, and further down the census that made it, named through the program's
+  // exported symbols (an unoptimised build has the lookup's own frame between them).
+  ASSERT_FALSE(names.empty()) << ended.err;
+  EXPECT_EQ(names[0].rfind("rt::panic(rt::Location, ", 0), 0u) << ended.err;
+  const std::string census = "tarvik::solve_part1(std::span<unsigned long const, 18446744073709551615ul>)";
+  EXPECT_NE(std::find(names.begin(), names.end(), census), names.end()) << ended.err;
+  // A C name, which the demangler refuses, stays as the loader gave it.
+  EXPECT_NE(std::find(names.begin(), names.end(), "__libc_start_main"), names.end()) << ended.err;
 
   options.environment = {"TARVIK_BACKTRACE=0"};
   EXPECT_TRUE(run_on("", options).err.ends_with(note));

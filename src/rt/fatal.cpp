@@ -1,5 +1,6 @@
 #include "fatal.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <unwind.h>
 
@@ -33,7 +34,14 @@ _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* counter) {
   // The unwinder gives the return address as an integer; dladdr takes it back as a pointer.
   void* const address = reinterpret_cast<void*>(ip);  // NOLINT(performance-no-int-to-ptr)
   Dl_info info;
-  if (dladdr(address, &info) != 0 && info.dli_sname != nullptr) line << " - " << info.dli_sname;
+  if (dladdr(address, &info) != 0 && info.dli_sname != nullptr) {
+    // The stop is not a signal handler and has allocated its exception already, so the demangler
+    // may allocate too. A name it cannot read is written as the loader gave it.
+    int status = 0;
+    char* const demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+    line << " - " << (status == 0 && demangled != nullptr ? demangled : info.dli_sname);
+    std::free(demangled);  // NOLINT(cppcoreguidelines-no-malloc): the demangler's buffer comes from malloc.
+  }
   line << end_line;
   raw_write(stderr_fd, line.view());
   return _URC_NO_REASON;
