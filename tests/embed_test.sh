@@ -1,69 +1,251 @@
 #!/usr/bin/env bash
-# Builds tarvik with other list files through TARVIK_LIST and checks that each is embedded byte
-# for byte: a missing last line feed, carriage returns, bytes above 0x7F, an empty file, an edit
-# of the file after the first build, and a path made of the characters that quoting gets wrong.
-# Checks that anything but a regular file is refused when configuring, with a message naming it.
+# Builds tarvik with other list files through TARVIK_LIST and checks, in one reused build folder
+# that builds only the program:
+# - each list is embedded byte for byte: a missing last line feed, carriage returns, bytes above
+#   0x7F, an empty file, edits, a file replaced by an older one (cp -p, mv, a re-pointed link),
+#   and a path made of the characters that quoting gets wrong;
+# - configuring names the list and its line count, and the build names it again when it picks up
+#   changed contents; an empty value, or none, selects the built-in list again; a relative path
+#   is resolved once, where configuring started;
+# - the build's check of the list: for each kind of stop, the warning's line and column, that
+#   the build still succeeds, and that the program stops as the warning says; the error option
+#   fails the build; a cross build runs the checker through its emulator, or says it did not;
+# - anything but a regular file is refused, when configuring and when building, with a message
+#   naming TARVIK_LIST, and never hangs.
 set -euo pipefail
 source_dir=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+flat() { tr -s ' \n' ' ' <"$1"; }  # CMake wraps long messages.
+built_in_out=$'Counts : (65, 25), solution 1625\nNumber of paths possible : 13376637001728\n'
+good_out=$'Counts : (3, 2), solution 6\nNumber of paths possible : 4\n'
+parse="called \`Result::unwrap()\` on an \`Err\` value: ParseIntError { kind: "
+unreachable="internal error: entered unreachable code"
+none_found="called \`Option::unwrap()\` on a \`None\` value"
 
-build_and_run() {  # list-file, expected stdout, expected start of stderr, expected status
-  local list=$1 want_out=$2 want_err=$3 want_status=$4 out err status
-  cmake --build "$work/build" --target tarvik >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+configure() {  # cmake arguments...
+  cmake -S "$source_dir" -B "$work/build" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF "$@" \
+    >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+}
+
+build() { cmake --build "$work/build" --target tarvik >"$work/build.log" 2>&1; }
+
+# Builds, runs the program and compares its standard output and status, and the start of its
+# standard error.
+build_and_run() {  # what, expected stdout, expected start of stderr, expected status
+  local what=$1 want_out=$2 want_err=$3 want_status=$4 out err
+  build || { cat "$work/build.log"; exit 1; }
   set +e
   out=$("$work/build/tarvik" 2>"$work/err"; echo "status=$?")
   set -e
   err=$(head -c "${#want_err}" "$work/err")
   if [[ "$out" != "${want_out}status=$want_status" || "$err" != "$want_err" ]]; then
-    echo "FAIL for $(od -c "$list" | head -3)"
-    echo "  got stdout+status: $out"
-    echo "  got stderr: $(cat "$work/err")"
-    failures=$((failures + 1))
+    fail "$what: got stdout+status: $out"$'\n'"  got stderr: $(cat "$work/err")"
   fi
+}
+
+said() {  # log, text: the log holds the text, as one line or wrapped
+  flat "$1" | grep -qF -- "$2"
 }
 
 list="$work/list.txt"
 printf '6\r\n3\n1\r\n2' >"$list"
-cmake -S "$source_dir" -B "$work/build" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_LIST="$list" >"$work/configure.log" 2>&1 \
-  || { cat "$work/configure.log"; exit 1; }
-build_and_run "$list" $'Counts : (3, 2), solution 6\nNumber of paths possible : 4\n' '' 0
+configure -DTARVIK_LIST="$list"
+said "$work/configure.log" "tarvik embeds the list that TARVIK_LIST names, '$list': 4 lines" ||
+  fail "configuring did not name the list and its 4 lines: $(cat "$work/configure.log")"
+build_and_run "a last line without its line feed" "$good_out" '' 0
 
-# Editing the list is enough for the next build to embed the new text.
+# Editing the list is enough for the next build to embed the new text, and to say so.
 printf '1\n\xc3\xa9\n' >"$list"
-build_and_run "$list" '' "thread 'main' panicked at 'called \`Result::unwrap()\` on an \`Err\` value: ParseIntError { kind: InvalidDigit }'" 101
-
+build_and_run "an edited list" '' "thread 'main' panicked at '${parse}InvalidDigit }'" 101
+said "$work/build.log" "tarvik embeds the list that TARVIK_LIST names, '$list': 2 lines" ||
+  fail "the build did not name the changed list: $(cat "$work/build.log")"
 : >"$list"
-build_and_run "$list" '' "thread 'main' panicked at 'called \`Option::unwrap()\` on a \`None\` value'" 101
+build_and_run "an empty list" '' "thread 'main' panicked at '$none_found'" 101
+said "$work/build.log" "$list: warning: the list is empty" || fail "no warning for the empty list: $(cat "$work/build.log")"
+# An unchanged list is not named again.
+printf '1\n2\n3\n6\n' >"$list"
+build_and_run "a list" "$good_out" '' 0
+build_and_run "the same list again" "$good_out" '' 0
+! said "$work/build.log" "tarvik embeds" || fail "the build named a list that had not changed: $(cat "$work/build.log")"
 
-# Quotes, backslashes, semicolons, a hash, a dollar sign and spaces reach the assembler and the
-# build's watch exactly: neither another file nor injected text can result.
+# A file replaced by an older one still counts: the build compares contents, not times.
+printf '1\n4\n' >"$work/older"
+touch -d '2001-01-01' "$work/older"
+cp -p "$work/older" "$list"
+build_and_run "a list replaced with cp -p" $'Counts : (1, 2), solution 2\nNumber of paths possible : 1\n' '' 0
+printf '1\n2\n3\n6\n' >"$work/older"
+touch -d '2001-01-01' "$work/older"
+mv "$work/older" "$list"
+build_and_run "a list replaced with mv" "$good_out" '' 0
+printf '1\n4\n' >"$work/target-a"
+printf '1\n3\n4\n7\n' >"$work/target-b"
+touch -d '2001-01-01' "$work/target-b"
+ln -sf "$work/target-a" "$list"
+build_and_run "a link to a list" $'Counts : (1, 2), solution 2\nNumber of paths possible : 1\n' '' 0
+ln -sf "$work/target-b" "$list"
+build_and_run "a re-pointed link to an older list" $'Counts : (2, 2), solution 4\nNumber of paths possible : 3\n' '' 0
+rm "$list"
+
+# Each way the run can stop: the warning names the line and column, the build succeeds, and the
+# program stops with the message and at the place that the warning's note names.
+one_to_20=$(seq 1 20)$'\n'
+one_to_74=$(seq 1 74)$'\n'77$'\n'
+rows=(
+  "bad digit|1\n2\n3\n6x\n|4:2|${parse}InvalidDigit }"
+  "empty last line|1\n2\n3\n6\n\n|5:1|${parse}Empty }"
+  "too large|1\n18446744073709551616\n|2:20|${parse}Overflow }"
+  "gap|1\n2\n3\n6\n10\n|5:1|$unreachable"
+  "repeat|1\n2\n3\n2\n6\n|4:1|$unreachable"
+  "zero|1\n0\n2\n3\n6\n|2:1|$unreachable"
+  "no step of 3|${one_to_20//$'\n'/\\n}|20:1|$none_found"
+  "path-count overflow|${one_to_74//$'\n'/\\n}|1:1|attempt to add with overflow"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r what text at message <<<"$row"
+  printf "$text" >"$list"
+  if ! build; then
+    fail "$what: the build failed: $(cat "$work/build.log")"
+    continue
+  fi
+  said "$work/build.log" "$list:$at: warning: " || fail "$what: no warning at $at: $(cat "$work/build.log")"
+  named=$(flat "$work/build.log" | grep -oE "$list:$at: note: running tarvik stops here: panicked at '[^']*', [^ ]+:[0-9]+:[0-9]+, exit status 101" |
+    sed -e "s|.*running tarvik stops here: panicked at '||" -e 's|, exit status 101$||' || true)
+  set +e
+  out=$("$work/build/tarvik" 2>"$work/err")
+  status=$?
+  set -e
+  first=$(head -n 1 "$work/err")
+  [[ "$first" == "thread 'main' panicked at '$message', "* ]] || fail "$what: the program stopped with: $first"
+  [[ "$first" == "thread 'main' panicked at '$named" ]] ||
+    fail "$what: the warning's note named '$named', the program stopped with: $first"
+  [[ $status -eq 101 && -z "$out" && $(wc -l <"$work/err") -eq 2 ]] ||
+    fail "$what: status $status, stdout '$out', stderr: $(cat "$work/err")"
+done
+
+# The error option fails the build, again at the next build, and the list builds once it is off.
+configure -DTARVIK_LIST_CHECK=error
+printf '1\n5\n' >"$list"
+build && fail "TARVIK_LIST_CHECK=error built a list whose run stops"
+said "$work/build.log" "$list:2:1: error: a gap" || fail "no error for the gap: $(cat "$work/build.log")"
+build && fail "TARVIK_LIST_CHECK=error built the list the second time"
+printf '1\n2\n3\n6\n' >"$list"
+build || fail "TARVIK_LIST_CHECK=error refused a list whose run completes: $(cat "$work/build.log")"
+printf '1\n5\n' >"$list"
+configure -DTARVIK_LIST_CHECK=off
+said "$work/configure.log" "The list is not checked: TARVIK_LIST_CHECK is off" || fail "configuring did not say the check is off"
+build_and_run "an unchecked list" '' "thread 'main' panicked at '$unreachable'" 101
+! said "$work/build.log" "warning" || fail "TARVIK_LIST_CHECK=off still checked: $(cat "$work/build.log")"
+configure -DTARVIK_LIST_CHECK=warn
+
+# A relative path is resolved once, where configuring started; a file of that name in the build
+# folder, where CMake runs again later, is never taken for it.
+mkdir "$work/here"
+printf '1\n2\n3\n6\n' >"$work/here/mine.txt"
+printf '1\n4\n' >"$work/build/mine.txt"
+(cd "$work/here" && configure -DTARVIK_LIST=mine.txt)
+grep -qxF "TARVIK_LIST:STRING=$work/here/mine.txt" "$work/build/CMakeCache.txt" ||
+  fail "the cache does not keep the absolute path: $(grep TARVIK_LIST: "$work/build/CMakeCache.txt")"
+(cd "$work/build" && cmake . >"$work/configure.log" 2>&1) || { cat "$work/configure.log"; exit 1; }
+build_and_run "a relative path, after CMake ran again in the build folder" "$good_out" '' 0
+
+# Trailing blanks and quotes that the command line takes off are seen to be gone.
+configure "-DTARVIK_LIST=$list "
+said "$work/configure.log" "'$list': " || fail "the status line does not show the path that is used: $(cat "$work/configure.log")"
+
+# The way back to the built-in list: an empty value, or none at all.
+for back in -DTARVIK_LIST= -UTARVIK_LIST; do
+  configure -DTARVIK_LIST="$list"
+  configure "$back"
+  said "$work/configure.log" "tarvik embeds the built-in list '$source_dir/src/folts.txt': 89 lines" ||
+    fail "$back did not select the built-in list: $(cat "$work/configure.log")"
+  build_and_run "the built-in list after $back" "$built_in_out" '' 0
+done
+
+# Quotes, backslashes, semicolons, a hash, a dollar sign and spaces reach the assembler, the
+# build's copy and the checker exactly: neither another file nor injected text can result.
 odd="$work/a\"b\\c;d#e\$f g"
 mkdir -p "$odd"
 list="$odd/l\"i\\s;t #\$.txt"
 printf '1\n2\n3\n6\n' >"$list"
-cmake -S "$source_dir" -B "$work/build" -DTARVIK_LIST="$list" >"$work/configure.log" 2>&1 \
-  || { cat "$work/configure.log"; exit 1; }
-build_and_run "$list" $'Counts : (3, 2), solution 6\nNumber of paths possible : 4\n' '' 0
-sleep 1  # A later modification time than the object's, on file systems with coarse times.
-printf '1\n4\n' >"$list"
-build_and_run "$list" $'Counts : (1, 2), solution 2\nNumber of paths possible : 1\n' '' 0
+configure -DTARVIK_LIST="$list"
+build_and_run "an odd path" "$good_out" '' 0
+printf '1\n5\n' >"$list"
+build_and_run "an edited list at an odd path" '' "thread 'main' panicked at '$unreachable'" 101
+said "$work/build.log" "$list:2:1: warning: a gap" || fail "the warning does not name the odd path: $(cat "$work/build.log")"
+
+# A list too large for the memory the checker may use is reported, and is no failure.
+{ yes 1 || true; } | head -n 8000000 >"$work/large.txt"
+printf 'large' >"$work/large-name"
+check() { "$work/build/tarvik_list_check" warn "$1" "$work/large-name" >"$work/check.log" 2>&1; }
+# The limit is the least power of two, in KiB, under which the checker checks a tiny list.
+printf '1\n2\n3\n6\n' >"$work/good.txt"
+limit=16384
+until (ulimit -v $limit && check "$work/good.txt") 2>/dev/null || ((limit > 4194304)); do
+  limit=$((limit * 2))
+done
+if (ulimit -v $limit && check "$work/large.txt"); then
+  said "$work/check.log" "large: note: the list was not checked: checking it takes more memory than this machine gives" ||
+    fail "a list too large for the limit was not reported: $(head -c 300 "$work/check.log")"
+else
+  fail "the checker failed for a list too large for the limit: $(head -c 300 "$work/check.log")"
+fi
+rm "$work/large.txt"
+
+# Anything but a regular file stops the build with a message naming TARVIK_LIST; a FIFO is
+# never opened, so nothing hangs.
+list="$work/list.txt"
+printf '1\n2\n3\n6\n' >"$list"
+configure -DTARVIK_LIST="$list"
+rm "$list"
+mkfifo "$work/fifo"
+for replaced in fifo directory missing; do
+  rm -rf "$list"
+  case $replaced in
+    fifo) ln -s "$work/fifo" "$list" ;;
+    directory) mkdir "$list" ;;
+    missing) ;;
+  esac
+  if timeout 120 cmake --build "$work/build" --target tarvik >"$work/build.log" 2>&1; then
+    fail "a $replaced in place of the list was built"
+  elif ! said "$work/build.log" "TARVIK_LIST must name an existing regular file, the list text to embed; it is '$list'"; then
+    fail "a $replaced in place of the list stopped the build without the message: $(cat "$work/build.log")"
+  fi
+done
 
 # Refused when configuring, quickly: a FIFO must not be opened, or configuring would hang.
-mkfifo "$work/fifo"
-for refused in "$work" /dev/null "$work/fifo" "" "$work/missing.txt"; do
+for refused in "$work" /dev/null "$work/fifo" "$work/missing.txt"; do
   rm -rf "$work/refused"
   if timeout 120 cmake -S "$source_dir" -B "$work/refused" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF \
     -DTARVIK_LIST="$refused" >"$work/configure.log" 2>&1; then
-    echo "FAIL: TARVIK_LIST='$refused' was accepted"
-    failures=$((failures + 1))
-  elif ! tr -s ' \n' ' ' <"$work/configure.log" | grep -qF "TARVIK_LIST must name an existing regular file, the list text to embed; it is '$refused'"; then
-    echo "FAIL: TARVIK_LIST='$refused' was refused without the message:"
-    cat "$work/configure.log"
-    failures=$((failures + 1))
+    fail "TARVIK_LIST='$refused' was accepted"
+  elif ! said "$work/configure.log" "TARVIK_LIST must name an existing regular file, the list text to embed; it is '$refused'"; then
+    fail "TARVIK_LIST='$refused' was refused without the message: $(cat "$work/configure.log")"
   fi
 done
+
+# A cross build runs the checker through its emulator; with none, configuring says that the list
+# is not checked. The host's own compiler stands for a cross compiler here.
+rm -rf "$work/refused"
+printf '1\n5\n' >"$list"
+cross=(-S "$source_dir" -B "$work/cross" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF
+  -DCMAKE_SYSTEM_NAME=Linux -DTARVIK_LIST="$list")
+cmake "${cross[@]}" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+said "$work/configure.log" "The list is not checked: the checker is built for another machine" ||
+  fail "a cross build without an emulator did not say the list is not checked: $(cat "$work/configure.log")"
+printf '#!/bin/sh\necho "emulated: $1" >>"%s/emulated"\nexec "$@"\n' "$work" >"$work/emulator"
+chmod +x "$work/emulator"
+rm -rf "$work/cross"
+cmake "${cross[@]}" -DCMAKE_CROSSCOMPILING_EMULATOR="$work/emulator" >"$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log"; exit 1; }
+if ! cmake --build "$work/cross" --target tarvik >"$work/build.log" 2>&1; then
+  fail "the cross build failed: $(cat "$work/build.log")"
+else
+  said "$work/build.log" "$list:2:1: warning: a gap" || fail "the emulated checker gave no warning: $(cat "$work/build.log")"
+  grep -q "emulated: .*tarvik_list_check" "$work/emulated" || fail "the checker did not run through the emulator"
+fi
 
 if ((failures)); then
   echo "$failures embedding case(s) failed"

@@ -10,7 +10,13 @@ cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 for f in bin/tarvik share/man/man1/tarvik.1.gz share/doc/tarvik/copyright share/doc/tarvik/changelog.gz; do
   [[ -f "$prefix/$f" ]] || { echo "missing after install: $f"; exit 1; }
 done
-[[ $("$prefix/bin/tarvik" | wc -l) -eq 2 ]] || { echo "the installed tarvik did not print two lines"; exit 1; }
+# Whatever list the build embeds, the installed program answers as the one in the build folder.
+set +e
+installed=$("$prefix/bin/tarvik" 2>&1; echo "status=$?")
+built=$("$build_dir/tarvik" 2>&1; echo "status=$?")
+set -e
+[[ "$installed" == "$built" && $(wc -l <<<"$built") -ge 3 ]] ||
+  { echo "the installed tarvik answered '$installed', the built one '$built'"; exit 1; }
 if ! command -v groff >/dev/null; then
   echo "SKIP: groff is not installed, the manual page was not rendered"
   exit 77

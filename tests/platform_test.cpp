@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "list_file.h"
 #include "process.h"
 
 using testing_support::Ended;
@@ -420,6 +421,9 @@ TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
   if (sanitized) GTEST_SKIP() << "a sanitizer build's runtime opens files of its own";
   if (coverage) GTEST_SKIP() << "a coverage build opens the file its profile goes to";
   if (!testing_support::strace_can_trace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+#if !TARVIK_LIST_BUILT_IN
+  GTEST_SKIP() << "the build embeds " TARVIK_LIST_PATH " (TARVIK_LIST), not the built-in list, whose run completes";
+#endif
   const std::string trace = temp_file("");
   const Ended ended =
       run({"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat", "-o", trace, TARVIK_BIN});

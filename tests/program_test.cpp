@@ -208,6 +208,9 @@ TEST(Program, InterruptedWriteIsRetried) {
 }
 
 TEST(Program, ShippedBinaryAnswersForItsBuiltInList) {
+#if !TARVIK_LIST_BUILT_IN
+  GTEST_SKIP() << "the build embeds " TARVIK_LIST_PATH " (TARVIK_LIST), not the built-in list";
+#endif
   const Ended ended = run({TARVIK_BIN});
   EXPECT_TRUE(ended.exited);
   EXPECT_EQ(ended.code, 0);
