@@ -111,6 +111,7 @@ for row in "${rows[@]}"; do
     continue
   fi
   said "$work/build.log" "$list:$at: warning: " || fail "$what: no warning at $at: $(cat "$work/build.log")"
+  ! grep -q "^thread '" "$work/build.log" || fail "$what: the program's own diagnostic reached the build log"
   named=$(flat "$work/build.log" | grep -oE "$list:$at: note: running tarvik stops here: panicked at '[^']*', [^ ]+:[0-9]+:[0-9]+, exit status 101" |
     sed -e "s|.*running tarvik stops here: panicked at '||" -e 's|, exit status 101$||' || true)
   set +e
@@ -125,9 +126,11 @@ for row in "${rows[@]}"; do
     fail "$what: status $status, stdout '$out', stderr: $(cat "$work/err")"
 done
 
-# The error option fails the build, again at the next build, and the list builds once it is off.
-configure -DTARVIK_LIST_CHECK=error
+# The error option fails the build, even for a list already checked with warnings, again at the
+# next build, and the list builds once it is off.
 printf '1\n5\n' >"$list"
+build || fail "a list whose run stops was not built: $(cat "$work/build.log")"
+configure -DTARVIK_LIST_CHECK=error
 build && fail "TARVIK_LIST_CHECK=error built a list whose run stops"
 said "$work/build.log" "$list:2:1: error: a gap" || fail "no error for the gap: $(cat "$work/build.log")"
 build && fail "TARVIK_LIST_CHECK=error built the list the second time"
@@ -139,6 +142,21 @@ said "$work/configure.log" "The list is not checked: TARVIK_LIST_CHECK is off" |
 build_and_run "an unchecked list" '' "thread 'main' panicked at '$unreachable'" 101
 ! said "$work/build.log" "warning" || fail "TARVIK_LIST_CHECK=off still checked: $(cat "$work/build.log")"
 configure -DTARVIK_LIST_CHECK=warn
+
+# Make, CMake's default generator, does not run a command again when only its arguments change,
+# as Ninja does: turning warnings into errors must still check the list again. Each edit of the
+# list is picked up there too.
+make_build=(cmake --build "$work/make" --target tarvik -j 4)
+cmake -S "$source_dir" -B "$work/make" -G "Unix Makefiles" -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF \
+  -DTARVIK_LIST="$list" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+"${make_build[@]}" >"$work/build.log" 2>&1 || fail "Make did not build a list whose run stops: $(cat "$work/build.log")"
+cmake "$work/make" -DTARVIK_LIST_CHECK=error >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+"${make_build[@]}" >"$work/build.log" 2>&1 && fail "Make with TARVIK_LIST_CHECK=error built a list whose run stops"
+printf '1\n2\n3\n6\n' >"$list"
+"${make_build[@]}" >"$work/build.log" 2>&1 || fail "Make did not build the fixed list: $(cat "$work/build.log")"
+[[ $("$work/make/tarvik") == "${good_out%$'\n'}" ]] || fail "Make's build did not embed the fixed list"
+rm -rf "$work/make"
+printf '1\n5\n' >"$list"
 
 # A relative path is resolved once, where configuring started; a file of that name in the build
 # folder, where CMake runs again later, is never taken for it.
