@@ -155,10 +155,10 @@ function(tarvik_check_list checker target)
                    "CMAKE_CROSSCOMPILING_EMULATOR names no way to run it here")
     return()
   endif()
-  # The stamp's name holds the mode, so that turning warnings into errors checks the list again.
-  # A check that fails leaves no stamp, so the next build checks again and fails again.
+  # A check that fails leaves no stamp, so the next build checks again and fails again. Both
+  # Ninja and Make run the check again when the mode, and so its command, changes.
   get_filename_component(folder "${TARVIK_LIST_COPY}" DIRECTORY)
-  set(stamp "${folder}/list-checked-${mode}")
+  set(stamp "${folder}/list-checked")
   # Named as a target, the checker runs through CMAKE_CROSSCOMPILING_EMULATOR when cross-compiling.
   add_custom_command(OUTPUT "${stamp}"
     COMMAND ${checker} ${mode} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_NAME_FILE}"

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the driver as the list text and checks the outcome against the
 // reference model of the test tree: the same two report lines, or the same fatal stop with the
-// same message and location. Sanitizer reports and crashes are findings in their own right.
+// same message and location. The build's explanation of the list must name the same stop, or
+// none. Sanitizer reports and crashes are findings in their own right.
 //
 // tools/fuzz caps an input at 512 bytes, which leaves two things out of its reach: the sort's
 // bitmap on the heap (over 1024 values) and the line-feed count past its first block of 255 words
@@ -14,15 +15,16 @@
 #include <string>
 
 #include "checks.h"
+#include "list_check.h"
 #include "reference.h"
 #include "report.h"
 
 namespace {
 
-[[noreturn]] void mismatch(std::string_view text, const std::string& expected, const std::string& got) {
-  std::fprintf(stderr,
-               "outcome differs from the reference model\n  list text: %zu bytes\n  expected: %s\n  got:      %s\n",
-               text.size(), expected.c_str(), got.c_str());
+[[noreturn]] void mismatch(std::string_view text, const std::string& expected, const std::string& got,
+                           const char* what = "outcome differs from the reference model") {
+  std::fprintf(stderr, "%s\n  list text: %zu bytes\n  expected: %s\n  got:      %s\n", what, text.size(),
+               expected.c_str(), got.c_str());
   std::abort();
 }
 
@@ -48,5 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!stop) mismatch(text, show(want), report);
     if (*stop != want) mismatch(text, show(want), show(*stop));
   }
+  const std::string explained = tarvik::explain_list(text).stop;
+  if (explained != (stop ? stop->message : ""))
+    mismatch(text, stop ? show(*stop) : "no stop", explained, "the list check explains another stop");
   return 0;
 }

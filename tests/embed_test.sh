@@ -145,11 +145,13 @@ configure -DTARVIK_LIST_CHECK=warn
 
 # Make, CMake's default generator, does not run a command again when only its arguments change,
 # as Ninja does: turning warnings into errors must still check the list again. Each edit of the
-# list is picked up there too.
+# list is picked up there too. Warnings of the compiler made errors leave the list's alone.
 make_build=(cmake --build "$work/make" --target tarvik -j 4)
 cmake -S "$source_dir" -B "$work/make" -G "Unix Makefiles" -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF \
-  -DTARVIK_LIST="$list" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
-"${make_build[@]}" >"$work/build.log" 2>&1 || fail "Make did not build a list whose run stops: $(cat "$work/build.log")"
+  -DTARVIK_WERROR=ON -DTARVIK_LIST="$list" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+"${make_build[@]}" >"$work/build.log" 2>&1 ||
+  fail "Make with TARVIK_WERROR did not build a list whose run stops: $(cat "$work/build.log")"
+said "$work/build.log" "$list:2:1: warning: a gap" || fail "Make's build gave no warning: $(cat "$work/build.log")"
 cmake "$work/make" -DTARVIK_LIST_CHECK=error >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
 "${make_build[@]}" >"$work/build.log" 2>&1 && fail "Make with TARVIK_LIST_CHECK=error built a list whose run stops"
 printf '1\n2\n3\n6\n' >"$list"
@@ -194,17 +196,21 @@ printf '1\n5\n' >"$list"
 build_and_run "an edited list at an odd path" '' "thread 'main' panicked at '$unreachable'" 101
 said "$work/build.log" "$list:2:1: warning: a gap" || fail "the warning does not name the odd path: $(cat "$work/build.log")"
 
-# A list too large for the memory the checker may use is reported, and is no failure.
+# A list too large for the memory the checker may use is reported, and is no failure. The limit
+# on the address space is the least, to a MiB, under which a tiny list is checked, and 32 MiB more:
+# room for the large list's 16 MB of text, not for the 64 MB of its values.
 { yes 1 || true; } | head -n 8000000 >"$work/large.txt"
+printf '1\n2\n3\n6\n' >"$work/good.txt"
 printf 'large' >"$work/large-name"
 check() { "$work/build/tarvik_list_check" warn "$1" "$work/large-name" >"$work/check.log" 2>&1; }
-# The limit is the least power of two, in KiB, under which the checker checks a tiny list.
-printf '1\n2\n3\n6\n' >"$work/good.txt"
-limit=16384
-until (ulimit -v $limit && check "$work/good.txt") 2>/dev/null || ((limit > 4194304)); do
-  limit=$((limit * 2))
+low=0 high=4194304  # KiB
+while ((high - low > 1024)); do
+  mid=$(((low + high) / 2))
+  if (ulimit -v $mid && check "$work/good.txt") 2>/dev/null; then high=$mid; else low=$mid; fi
 done
-if (ulimit -v $limit && check "$work/large.txt"); then
+if ! (ulimit -v $high && check "$work/good.txt"); then
+  fail "the checker does not check a tiny list under any limit up to 4 GiB: $(cat "$work/check.log")"
+elif (ulimit -v $((high + 32768)) && check "$work/large.txt"); then
   said "$work/check.log" "large: note: the list was not checked: checking it takes more memory than this machine gives" ||
     fail "a list too large for the limit was not reported: $(head -c 300 "$work/check.log")"
 else

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -186,6 +189,34 @@ TEST(ExplainChain, NamesTheValueFromWhichTheProductOverflows) {
   EXPECT_TRUE(exact.findings.empty());
   // The census's checks come first: a gap is reported however large the counts.
   EXPECT_EQ(explain_chain({{1, 1}, {9, 2}}, {two32, two32}).stop, unreachable);
+}
+
+// The explanation is a walk of its own, so it is checked against the program's run on lists made
+// to reach every check: steps of 0 to 5, zeros, runs long enough to overflow the path count, bad
+// lines among good ones, in shuffled order.
+TEST(ExplainList, NamesTheStopOfTheProgramsOwnRunOnGeneratedLists) {
+  std::mt19937_64 random(15);
+  const std::vector<std::string> bad = {"", "+", "\r", "x", " 1", "1 ", "-1", "++1", "1\r", "18446744073709551616"};
+  std::map<std::string, int> stops;
+  for (int round = 0; round != 4000; ++round) {
+    std::vector<std::string> lines;
+    const bool long_run = round % 8 == 0;
+    const std::size_t count = long_run ? 70 + random() % 10 : random() % 8;
+    for (std::uint64_t i = 0, value = 0; i != count; ++i) {
+      value += long_run ? (random() % 40 == 0 ? 3 : 1) : random() % 6;
+      lines.push_back(random() % 30 == 0 ? bad[random() % bad.size()] : std::to_string(value));
+    }
+    if (random() % 2 == 0) std::shuffle(lines.begin(), lines.end(), random);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    const std::string verdict = verdict_of(text);
+    ++stops[verdict];
+    EXPECT_EQ(explain_list(text).stop, verdict) << testing::PrintToString(text);
+  }
+  // Every kind of ending was reached.
+  for (const std::string& stop : {std::string(), parse + "Empty }", parse + "InvalidDigit }", parse + "Overflow }",
+                                  unreachable, none_found, std::string("attempt to add with overflow")})
+    EXPECT_GT(stops[stop], 0) << stop;
 }
 
 // What the build prints: each finding in the compilers' form, the line made visible under it with
