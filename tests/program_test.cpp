@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -107,15 +106,20 @@ TEST(Program, BacktraceIsWrittenWhenAsked) {
   EXPECT_EQ(ended.err.find("note:"), std::string::npos) << ended.err;
   // Each frame is its index from 0, the whole return address in hex digits, and its name where
   // the loader knows one, demangled.
-  const std::regex frame("  ([0-9]+): 0x([0-9a-f]{" + std::to_string(2 * sizeof(void*)) + "})(?: - (.+))?");
+  const std::size_t hex_digits = 2 * sizeof(void*);
   std::istringstream lines(ended.err.substr(frames_at + header.size()));
   std::vector<std::string> names;
   for (std::string line; std::getline(lines, line);) {
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(line, parts, frame)) << line;
-    EXPECT_EQ(parts[1], std::to_string(names.size())) << line;
-    EXPECT_NE(parts[2], std::string(2 * sizeof(void*), '0')) << line;
-    names.push_back(parts[3]);
+    const std::string index = std::to_string(names.size());
+    const std::string lead = "  " + index + ": 0x";
+    ASSERT_EQ(line.rfind(lead, 0), 0u) << "frame " << index << ": " << line;
+    const std::string address = line.substr(lead.size(), hex_digits);
+    EXPECT_EQ(address.size(), hex_digits) << line;
+    EXPECT_EQ(address.find_first_not_of("0123456789abcdef"), std::string::npos) << line;
+    EXPECT_NE(address, std::string(hex_digits, '0')) << line;
+    const std::string rest = line.substr(std::min(line.size(), lead.size() + hex_digits));
+    EXPECT_TRUE(rest.empty() || (rest.starts_with(" - ") && rest.size() > 3)) << line;
+    names.push_back(rest.empty() ? "" : rest.substr(3));
   }
   // The stop first, and further down the census that made it, named through the program's
   // exported symbols (an unoptimised build has the lookup's own frame between them).
