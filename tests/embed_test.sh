@@ -56,6 +56,9 @@ configure -DTARVIK_LIST="$list"
 said "$work/configure.log" "tarvik embeds the list that TARVIK_LIST names, '$list': 4 lines" ||
   fail "configuring did not name the list and its 4 lines: $(cat "$work/configure.log")"
 build_and_run "a last line without its line feed" "$good_out" '' 0
+# The tests of the built-in list's answer skip by this, naming the list.
+grep -qxF "#define TARVIK_LIST_BUILT_IN 0" "$work/build/generated/list_file.h" ||
+  fail "the tests are not told that another list is embedded"
 
 # Editing the list is enough for the next build to embed the new text, and to say so.
 printf '1\n\xc3\xa9\n' >"$list"
@@ -182,6 +185,8 @@ for back in -DTARVIK_LIST= -UTARVIK_LIST; do
   said "$work/configure.log" "tarvik embeds the built-in list '$source_dir/src/folts.txt': 89 lines" ||
     fail "$back did not select the built-in list: $(cat "$work/configure.log")"
   build_and_run "the built-in list after $back" "$built_in_out" '' 0
+  grep -qxF "#define TARVIK_LIST_BUILT_IN 1" "$work/build/generated/list_file.h" ||
+    fail "after $back, the tests are not told that the built-in list is embedded"
 done
 
 # Quotes, backslashes, semicolons, a hash, a dollar sign and spaces reach the assembler, the
