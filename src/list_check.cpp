@@ -25,6 +25,12 @@ constexpr std::string_view mul_overflow = "attempt to multiply with overflow";
 
 std::string decimal(u64 n) { return std::to_string(n); }
 
+// `byte` as two lower-case hex digits.
+std::string hex(unsigned char byte) {
+  constexpr std::string_view digits = "0123456789abcdef";
+  return {digits[byte >> 4], digits[byte & 0xf]};
+}
+
 // Calls `f(number, raw, ends_text)` for each line of `text` as the program cuts it: at every line
 // feed, and a last piece only if it is not empty. `raw` still holds the carriage return that the
 // reader drops; `ends_text` says the line's line feed is the text's last byte.
@@ -67,8 +73,7 @@ std::string describe_byte(char c) {
   }
   if (byte >= 0x80) return "a byte of a non-ASCII character, which is not a digit";
   if (byte < 0x20 || byte == 0x7f) {
-    constexpr std::string_view hex = "0123456789abcdef";
-    return std::string("the control byte 0x") + hex[byte >> 4] + hex[byte & 0xf] + ", which is not a digit";
+    return "the control byte 0x" + hex(byte) + ", which is not a digit";
   }
   return std::string("'") + c + "', which is not a digit";
 }
@@ -220,6 +225,8 @@ Explanation explain_chain(std::vector<Entry> entries, StepCounts carried) {
 Explanation explain_list(std::string_view text) {
   Explanation e;
   std::vector<Entry> entries;
+  // Reserved once, so that a long list takes its 16 bytes a value and no copy in growing.
+  entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   u64 unreadable = 0;
   u64 first_line = 0;
   for_each_line(text, [&](u64 number, std::string_view raw, bool ends_text) {
@@ -235,7 +242,7 @@ Explanation explain_list(std::string_view text) {
       e.findings.push_back(warning(
           number, bad->column,
           "line " + decimal(number) + " does not read as a value: " + bad->why + " [" + std::string(bad->kind) + "]"));
-      entries = {};
+      entries = {};  // The chain is never walked now: give its memory back.
     } else if (unreadable <= listed_unreadable_lines) {
       e.findings.push_back(warning(number, bad->column,
                                    "line " + decimal(number) + " does not read either: " + bad->why + " [" +
@@ -286,6 +293,9 @@ std::string position(std::string_view file, const Finding& f) {
 // The longest part of a line shown under a finding, in bytes.
 constexpr std::size_t shown_bytes = 64;
 
+// The width of the margin that holds a shown line's number, as compilers show a line: "    3 | ".
+constexpr std::size_t number_width = 5;
+
 // The line `raw` under its finding, made visible: control bytes, bytes above 0x7e and backslashes
 // escaped, a long line cut around the column, and a caret under the column.
 std::string excerpt(std::string_view raw, const Finding& f) {
@@ -299,7 +309,6 @@ std::string excerpt(std::string_view raw, const Finding& f) {
   for (std::size_t i = from; i != to; ++i) {
     if (i == at) caret = shown.size();
     const auto byte = static_cast<unsigned char>(raw[i]);
-    constexpr std::string_view hex = "0123456789abcdef";
     if (raw[i] == '\\') {
       shown += "\\\\";
     } else if (raw[i] == '\r') {
@@ -307,16 +316,16 @@ std::string excerpt(std::string_view raw, const Finding& f) {
     } else if (raw[i] == '\t') {
       shown += "\\t";
     } else if (byte < 0x20 || byte > 0x7e) {
-      shown += std::string("\\x") + hex[byte >> 4] + hex[byte & 0xf];
+      shown.append("\\x").append(hex(byte));
     } else {
       shown += raw[i];
     }
   }
   if (at >= to) caret = shown.size();
   if (to != raw.size()) shown += "...";
-  // Right-aligned in a margin of at least six, as compilers show a line.
+  // The line's number right-aligned in a field of `number_width`, or led by one space when longer.
   const std::string digits = decimal(f.line);
-  std::string margin(digits.size() < 4 ? 5 - digits.size() : 1, ' ');
+  std::string margin(digits.size() < number_width ? number_width - digits.size() : 1, ' ');
   margin.append(digits).append(" ");
   const std::string blank(margin.size(), ' ');
   return margin + "| " + shown + "\n" + blank + "| " + std::string(caret, ' ') + "^\n";
