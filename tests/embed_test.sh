@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds tarvik with other list files through TARVIK_LIST and checks, in one reused build folder
-# that builds only the program:
+# that builds only the program (and one more each for Make and for a cross build):
 # - each list is embedded byte for byte: a missing last line feed, carriage returns, bytes above
 #   0x7F, an empty file, edits, a file replaced by an older one (cp -p, mv, a re-pointed link),
 #   and a path made of the characters that quoting gets wrong;
@@ -9,7 +9,8 @@
 #   is resolved once, where configuring started;
 # - the build's check of the list: for each kind of stop, the warning's line and column, that
 #   the build still succeeds, and that the program stops as the warning says; the error option
-#   fails the build; a cross build runs the checker through its emulator, or says it did not;
+#   fails the build, whatever TARVIK_WERROR says; a cross build runs the checker through its
+#   emulator, or says it did not; a list too large for the checker's memory is reported;
 # - anything but a regular file is refused, when configuring and when building, with a message
 #   naming TARVIK_LIST, and never hangs.
 set -euo pipefail
