@@ -5,19 +5,16 @@
 # Usage: bench/floor.sh [VALUES] [RUNS] [CPU]   (defaults: 1000000 61 1; builds under build-bench/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 n=${1:-1000000}
 runs=${2:-61}
 cpu=${3:-1}
 work=build-bench/floor-$n
 mkdir -p "$work"
 list="$PWD/$work/list.txt"
-# One-steps and three-steps taking turns, shuffled with a fixed seed so the sort has real work.
-awk -v n="$n" 'BEGIN { v = 0; for (i = 0; i < n; ++i) { v += (i % 2 == 0) ? 1 : 3; print v } }' |
-  shuf --random-source=<(yes) >"$list"
-cmake -S . -B "$work/tarvik" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF -DTARVIK_LIST="$list" >/dev/null
-cmake --build "$work/tarvik" >/dev/null
-# The baseline x86-64 that tarvik is built for: no -march=native.
-cc -O2 -std=c11 -DLIST_FILE="\"$list\"" -o "$work/floor" bench/floor.c
+make_list "$n" "$list"
+build_tarvik "$list" "$work/tarvik"
+build_floor "$list" "$work/floor"
 tarvik=$work/tarvik/tarvik
 floor=$work/floor
 
@@ -43,7 +40,4 @@ done | awk '{ t = $2 - $1; f = $3 - $2; print t / f, t * 1000, f * 1000 }' | sor
           printf "median of %d runs: tarvik / floor = %.3f (tarvik %.1f ms, floor %.1f ms; target: at most 1.3)\n",
                  runs, r[m], t[m], f[m] }'
 
-rss_kib=$(/usr/bin/time -f %M "$tarvik" 2>&1 >/dev/null | tail -1)
-bytes=$(stat -c %s "$list")
-limit_kib=$(((bytes + 8 * n + 3 * 1024 * 1024) / 1024))
-echo "peak resident: ${rss_kib} KiB (target: list text + 8 B/value + 3 MiB = ${limit_kib} KiB)"
+echo "peak resident: $(peak_kib "$tarvik") KiB (target: $memory_target = $(memory_target_kib "$list" "$n") KiB)"

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# How a whole run grows with the list, against `sort -n` of the same file: wall time (best of
-# several runs) and user-space instructions per value, for embedded chains of 10^2 to 10^7
-# values (one-steps and three-steps taking turns, shuffled). Prints a table and draws
-# doc/growth.png, both axes logarithmic. A linear cost shows as a flat line.
-# Usage: bench/growth.sh [LARGEST-POWER-OF-TEN]   (default 7; builds under build-bench/growth/)
+# How a whole run grows with the list: tarvik against the floor (bench/floor.c) and `sort -n` of
+# the same file, for embedded chains of 10^2 to 10^7 values (one-steps and three-steps taking
+# turns, shuffled). For each, the best wall time of several runs and the user-space instructions,
+# both per value; a linear cost shows as a flat line. Prints a table and draws it in two panels,
+# time and instructions, each on its own logarithmic axis.
+# Usage: bench/growth.sh [--update-doc] [LARGEST-POWER-OF-TEN]   (default 7)
+# Everything, the picture growth.png included, goes to build-bench/growth/; --update-doc then
+# copies the picture over doc/growth.png, the one the README shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
+update_doc=0
+if [[ "${1:-}" == --update-doc ]]; then
+  update_doc=1
+  shift
+fi
 largest=${1:-7}
 runs=5
 work=build-bench/growth
 mkdir -p "$work"
 data="$work/growth.dat"
+picture="$work/growth.png"
 
-# Instructions in user space: perf where the machine lets it count them, else callgrind (slower,
-# and it counts the same thing).
-if perf stat -x, -e instructions:u true >/dev/null 2>&1; then
+# Instructions in user space: perf where the machine counts them (a virtual machine often does
+# not, and perf then prints "<not supported>"), else callgrind, slower, counting the same thing.
+if [[ $(perf stat -x, -e instructions:u true 2>&1 >/dev/null | cut -d, -f1) =~ ^[0-9]+$ ]]; then
+  counter="perf"
   instructions() { perf stat -x, -e instructions:u "$@" 2>&1 >/dev/null | awk -F, '/instructions/ { print $1 }'; }
 else
+  counter="callgrind"
   instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'
   }
@@ -32,45 +44,59 @@ best() {  # Best wall time in seconds of `runs` runs of the command.
   echo "$best"
 }
 
-printf '# values  tarvik-ns/value  sort-ns/value  tarvik-instructions/value  sort-instructions/value\n' >"$data"
-printf '%-10s %-18s %-16s %-22s %s\n' values "tarvik ns/value" "sort ns/value" "tarvik instr./value" "sort instr./value"
+printf '# values, then for tarvik, the floor and sort -n: ns/value; then the same order: instructions/value\n' >"$data"
+printf '%-9s %13s %13s %13s %14s %14s %14s\n' values "tarvik ns" "floor ns" "sort -n ns" "tarvik instr." "floor instr." "sort -n instr."
 for ((power = 2; power <= largest; ++power)); do
   n=$((10 ** power))
   list="$PWD/$work/list-$n.txt"
-  awk -v n="$n" 'BEGIN { v = 0; for (i = 0; i < n; ++i) { v += (i % 2 == 0) ? 1 : 3; print v } }' |
-    shuf --random-source=<(yes) >"$list"
-  cmake -S . -B "$work/tarvik" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF -DTARVIK_LIST="$list" >/dev/null
-  cmake --build "$work/tarvik" >/dev/null
-  tarvik_time=$(best "$work/tarvik/tarvik")
-  sort_time=$(best sort -n "$list")
-  tarvik_instructions=$(instructions "$work/tarvik/tarvik")
-  sort_instructions=$(instructions sort -n "$list")
-  awk -v n="$n" -v tt="$tarvik_time" -v st="$sort_time" -v ti="$tarvik_instructions" -v si="$sort_instructions" \
-    'BEGIN { printf "%d %.2f %.2f %.1f %.1f\n", n, tt * 1e9 / n, st * 1e9 / n, ti / n, si / n }' | tee -a "$data" |
-    awk '{ printf "%-10s %-18s %-16s %-22s %s\n", $1, $2, $3, $4, $5 }'
+  make_list "$n" "$list"
+  build_tarvik "$list" "$work/tarvik"
+  build_floor "$list" "$work/floor"
+  if ! cmp -s <("$work/tarvik/tarvik") <("$work/floor"); then
+    echo "the floor and tarvik disagree on $list" >&2
+    exit 1
+  fi
+  times=("$(best "$work/tarvik/tarvik")" "$(best "$work/floor")" "$(best sort -n "$list")")
+  counts=("$(instructions "$work/tarvik/tarvik")" "$(instructions "$work/floor")" "$(instructions sort -n "$list")")
+  awk -v n="$n" -v times="${times[*]}" -v counts="${counts[*]}" 'BEGIN {
+    split(times, t, " "); split(counts, c, " ")
+    printf "%d %.2f %.2f %.2f %.1f %.1f %.1f\n", n, t[1] * 1e9 / n, t[2] * 1e9 / n, t[3] * 1e9 / n,
+           c[1] / n, c[2] / n, c[3] / n }' | tee -a "$data" |
+    awk '{ printf "%-9s %13s %13s %13s %14s %14s %14s\n", $1, $2, $3, $4, $5, $6, $7 }'
 done
 
 if ! command -v gnuplot >/dev/null; then
   echo "gnuplot is not installed: no picture drawn (tools/install-deps installs it)"
   exit 0
 fi
+machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) CPUs"
+if lscpu | grep -q '^Hypervisor vendor'; then machine="$machine, a virtual machine"; fi
 gnuplot <<PLOT
-set terminal pngcairo size 900,540 font "sans,11"
-set output "doc/growth.png"
-set title "A whole run, per value of the list: tarvik against sort -n of the same file"
+set terminal pngcairo size 1100,520 font "sans,11"
+set output "$picture"
+set multiplot layout 1,2 title "A whole run, per value of the list: tarvik, the floor program and sort -n of the same file\n{/*0.85 wall time: best of $runs runs of each; instructions in user space, counted by $counter; on $machine}"
 set logscale xy
-set logscale y2
-set xlabel "values in the list"
-set ylabel "wall time per value (ns)"
-set y2label "instructions per value"
-set ytics nomirror
-set y2tics
 set format x "10^{%L}"
-set key below
+set xlabel "values in the list"
 set grid
-plot "$data" using 1:2 axes x1y1 with linespoints lw 2 title "tarvik, time", \
-     "$data" using 1:3 axes x1y1 with linespoints lw 2 title "sort -n, time", \
-     "$data" using 1:4 axes x1y2 with linespoints lw 2 dt 2 title "tarvik, instructions", \
-     "$data" using 1:5 axes x1y2 with linespoints lw 2 dt 2 title "sort -n, instructions"
+set key top right
+set style line 1 lc rgb "#1f5fb4" lw 2 pt 7
+set style line 2 lc rgb "#2a9d3a" lw 2 pt 5
+set style line 3 lc rgb "#d9480f" lw 2 pt 9
+set title "wall time per value"
+set ylabel "ns per value"
+plot "$data" using 1:2 with linespoints ls 1 title "tarvik", \
+     "$data" using 1:3 with linespoints ls 2 title "floor (bench/floor.c)", \
+     "$data" using 1:4 with linespoints ls 3 title "sort -n"
+set title "instructions per value"
+set ylabel "instructions per value"
+plot "$data" using 1:5 with linespoints ls 1 title "tarvik", \
+     "$data" using 1:6 with linespoints ls 2 title "floor (bench/floor.c)", \
+     "$data" using 1:7 with linespoints ls 3 title "sort -n"
+unset multiplot
 PLOT
-echo "drawn: doc/growth.png"
+echo "drawn: $picture"
+if ((update_doc)); then
+  cp "$picture" doc/growth.png
+  echo "copied to doc/growth.png"
+fi

@@ -1,0 +1,35 @@
+# Shared by the whole-run benchmarks, which source it from the top of the tree: the list they
+# embed, the programs built with it, and the one target for peak memory.
+
+# make_list N FILE: N values, one-steps and three-steps taking turns, shuffled with a fixed seed
+# so that the sort has real work; every chain of it is one the census accepts.
+make_list() {
+  awk -v n="$1" 'BEGIN { v = 0; for (i = 0; i < n; ++i) { v += (i % 2 == 0) ? 1 : 3; print v } }' |
+    shuf --random-source=<(yes) >"$2"
+}
+
+# build_tarvik LIST DIR: the program alone, in Release, with LIST (an absolute path) embedded;
+# the program is DIR/tarvik.
+build_tarvik() {
+  cmake -S . -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF \
+    -DTARVIK_LIST="$1" >/dev/null
+  cmake --build "$2" >/dev/null
+}
+
+# build_floor LIST PROGRAM: the floor, bench/floor.c, with LIST embedded, for the baseline
+# x86-64 or whatever the machine's compiler targets by default: no -march=native.
+build_floor() {
+  cc -O2 -std=c11 -DLIST_FILE="\"$1\"" -o "$2" bench/floor.c
+}
+
+# The target for the peak resident size of a whole run: the list text, 8 bytes per value and
+# 3 MiB. memory_target_kib LIST N prints it in KiB.
+memory_target="list text + 8 B/value + 3 MiB"
+memory_target_kib() {
+  echo $((($(stat -c %s "$1") + 8 * $2 + 3 * 1024 * 1024) / 1024))
+}
+
+# peak_kib PROGRAM...: the peak resident size of one run, in KiB.
+peak_kib() {
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+}

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The test command's verdict, counted from what each suite itself reports: a small CMake project
+# whose tests pass, fail, skip by status 77 or by GoogleTest's skip line, cannot start, or are
+# disabled, run through tools/suite.sh beside one-unit suites that pass, fail or skip. Every suite
+# must run, each skip must be listed with its reason, the last line must count them all, and the
+# status must say whether anything failed.
+# Usage: check_verdict_test.sh SOURCE-DIR
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+mkdir "$work/project"
+cat >"$work/project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(verdict NONE)
+option(EMPTY "No test at all" OFF)
+enable_testing()
+if(NOT EMPTY)
+  add_test(NAME passes COMMAND true)
+  add_test(NAME fails COMMAND sh -c "echo 'expected 2, got 3'; exit 1")
+  add_test(NAME shell_skip COMMAND sh -c "echo 'SKIP: no <widget> & no \"gadget\"'; exit 77")
+  set_tests_properties(shell_skip PROPERTIES SKIP_RETURN_CODE 77)
+  add_test(NAME gtest_skip COMMAND sh -c "printf 'a_test.cpp:3: Skipped\\nthe runtime\\ntakes over\\n[  SKIPPED ] A.B (0 ms)\\n'")
+  set_tests_properties(gtest_skip PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  add_test(NAME cannot_start COMMAND "${CMAKE_CURRENT_BINARY_DIR}/no-such-program")
+  add_test(NAME switched_off COMMAND true)
+  set_tests_properties(switched_off PROPERTIES DISABLED TRUE)
+endif()
+CMAKE
+cat >"$work/project/CMakePresets.json" <<'JSON'
+{
+  "version": 6,
+  "configurePresets": [
+    {"name": "some", "binaryDir": "${sourceDir}/build-some", "generator": "Ninja"},
+    {"name": "none", "binaryDir": "${sourceDir}/build-none", "generator": "Ninja", "cacheVariables": {"EMPTY": "ON"}}
+  ],
+  "buildPresets": [{"name": "some", "configurePreset": "some"}, {"name": "none", "configurePreset": "none"}],
+  "testPresets": [
+    {"name": "some", "configurePreset": "some", "execution": {"noTestsAction": "error"}},
+    {"name": "none", "configurePreset": "none", "execution": {"noTestsAction": "error"}}
+  ]
+}
+JSON
+
+run_suites() {  # Runs the suites given as lines of a script; output to $work/out, status to $work/status.
+  (
+    cd "$work/project"
+    set +e
+    eval "source '$source_dir/tools/suite.sh'; $1; verdict"
+    echo $? >"$work/status"
+  ) >"$work/out" 2>&1
+}
+
+run_suites '
+  suite tests preset_tests some
+  suite empty preset_tests none
+  suite unit_passes true
+  suite unit_fails sh -c "echo broken; exit 3"
+  suite unit_skips sh -c "echo \"SKIP: no emulator\"; exit 77"
+  suite unit_77_without_reason sh -c "exit 77"'
+out=$(cat "$work/out")
+[[ $(tail -n 1 <<<"$out") == "2 passed, 5 failed, 4 skipped" ]] || fail "wrong verdict: $(tail -n 1 <<<"$out")"
+[[ $(cat "$work/status") != 0 ]] || fail "status 0 although suites failed"
+[[ $(grep -c '^== ' <<<"$out") == 6 ]] || fail "not every suite ran"
+grep -qE '^   tests: 1 passed, 2 failed, 3 skipped \(' <<<"$out" || fail "the project's tests were not counted"
+for line in \
+  "  tests: shell_skip: no <widget> & no \"gadget\"" \
+  "  tests: gtest_skip: the runtime takes over" \
+  "  tests: switched_off: disabled" \
+  "  unit_skips: no emulator" \
+  "  tests: fails" \
+  "    expected 2, got 3" \
+  "  unit_fails: exit status 3; see build-check/unit_fails.log" \
+  "  unit_77_without_reason: exit status 77; see build-check/unit_77_without_reason.log"; do
+  grep -qxF -- "$line" <<<"$out" || fail "no line \"$line\""
+done
+grep -qE '^  tests: cannot_start' <<<"$out" || fail "a test that cannot start is not listed as failed"
+grep -qE '^  empty: ended with status [1-9]' <<<"$out" || fail "a suite with no test is not a failure"
+[[ -s "$work/project/build-check/unit_fails.log" ]] || fail "no log of the failing suite"
+((failures == 0)) || { echo "--- its output:"; echo "$out"; }
+
+run_suites 'suite one true; suite two echo done'
+[[ $(tail -n 1 "$work/out") == "2 passed, 0 failed, 0 skipped" && $(cat "$work/status") == 0 ]] ||
+  fail "all passing: $(tail -n 1 "$work/out"), status $(cat "$work/status")"
+
+((failures == 0)) || exit 1
+echo "verdict: each suite ran and each outcome was counted and listed as the suites reported it"

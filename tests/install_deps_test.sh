@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# tools/install-deps over a list of its own: a package that is there, and packages whose command
+# or header is missing. It must name each missing one with its package and fail, without calling
+# apt-get, when TARVIK_NO_INSTALL=1 is set or there is no apt-get; do nothing when all are there;
+# and otherwise install exactly the missing packages and check them again.
+# Usage: install_deps_test.sh SOURCE-DIR
+set -euo pipefail
+script="$1/tools/install-deps"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A PATH holding only what the script itself uses, and the compilers for the header checks.
+mkdir "$work/bin"
+for tool in bash dirname grep cut sort tr id cat c++ clang++-14; do
+  path=$(command -v "$tool") || { echo "SKIP: $tool is not installed"; exit 77; }
+  ln -s "$path" "$work/bin/$tool"
+done
+# An apt-get that records its calls and "installs" fake-tools by making its command.
+cat >"$work/apt-get" <<EOF
+#!$(command -v bash)
+echo "apt-get \$*" >>"$work/calls"
+for word in "\$@"; do
+  if [[ \$word == fake-tools ]]; then printf '#!/bin/sh\n' >"$work/bin/tarvik-test-tool"; $(command -v chmod) +x "$work/bin/tarvik-test-tool"; fi
+done
+EOF
+# A sudo that runs its command, for when the test does not run as root.
+printf '#!%s\nexec "$@"\n' "$(command -v bash)" >"$work/sudo"
+chmod +x "$work/apt-get" "$work/sudo"
+
+cat >"$work/present.txt" <<'EOF'
+# comments and blank lines are not packages
+
+libc6-dev       header:stdio.h command:cat
+EOF
+cat "$work/present.txt" - >"$work/missing.txt" <<'EOF'
+fake-tools      command:tarvik-test-tool
+fake-headers    header:tarvik/no-such-header.h
+fake-runtime    clang-header:tarvik/no-such-runtime.h
+EOF
+
+run() {  # LIST [VAR=VALUE...]: runs the script with the PATH above; output in $out, status in $status.
+  local list=$1
+  shift
+  rm -f "$work/calls"
+  set +e
+  out=$(env -i HOME="$HOME" PATH="$work/bin" "$@" bash "$script" "$work/$list" 2>&1)
+  status=$?
+  set -e
+}
+expect_missing() {  # WHEN: the three missing checks named with their packages, the present one not.
+  local line
+  for line in "missing: command tarvik-test-tool (Debian package fake-tools)" \
+    "missing: header tarvik/no-such-header.h (Debian package fake-headers)" \
+    "missing: clang-header tarvik/no-such-runtime.h (Debian package fake-runtime)"; do
+    grep -qxF "$line" <<<"$out" || fail "$1: no line \"$line\" in:"$'\n'"$out"
+  done
+  if grep -q libc6-dev <<<"$out"; then fail "$1: the present package is named: $out"; fi
+}
+
+run present.txt
+[[ $status == 0 && ! -e "$work/calls" ]] || fail "all present, no apt-get: status $status, output $out"
+
+run missing.txt
+[[ $status != 0 ]] || fail "missing, no apt-get: status 0"
+expect_missing "no apt-get"
+grep -qF "no apt-get" <<<"$out" || fail "no apt-get: the reason is not given: $out"
+
+ln -s "$work/apt-get" "$work/bin/apt-get"
+ln -s "$work/sudo" "$work/bin/sudo"
+run present.txt
+[[ $status == 0 && ! -e "$work/calls" ]] || fail "all present: apt-get was called, or status $status"
+
+run missing.txt TARVIK_NO_INSTALL=1
+[[ $status != 0 && ! -e "$work/calls" ]] || fail "TARVIK_NO_INSTALL=1: status $status, apt-get called: $(cat "$work/calls" 2>/dev/null)"
+expect_missing "TARVIK_NO_INSTALL=1"
+
+# fake-tools installs its command; the two headers stay missing, so the second check fails.
+run missing.txt
+grep -qxF "apt-get install -y -qq fake-headers fake-runtime fake-tools" "$work/calls" ||
+  fail "apt-get was not asked for exactly the missing packages: $(cat "$work/calls" 2>/dev/null)"
+[[ $status != 0 ]] || fail "still missing after installing: status 0"
+grep -qF "still missing after installing" <<<"$out" || fail "no word of what is still missing: $out"
+if grep -q 'tarvik-test-tool' <<<"$out"; then fail "the command that was installed is still named missing"; fi
+
+((failures == 0)) || exit 1
+echo "install-deps: names what is missing with its package, and installs only that, only when it may"

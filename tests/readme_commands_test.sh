@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The commands the README and the manual page give work as written. Every preset the README tells
+# a reader to use exists, of the kind the command needs: `cmake --preset P` a configure preset,
+# `cmake --build --preset P` a build preset, `cmake --workflow --preset P` a workflow preset,
+# `ctest --preset P` a test preset. Each row of the contributors' table of presets names a
+# configure preset and the build folder it really uses. The manual page's rebuild command, in its
+# NOTES, is the README's.
+# Usage: readme_commands_test.sh SOURCE-DIR [README [MANUAL-PAGE]]
+#   (defaults: SOURCE-DIR/README.md, SOURCE-DIR/doc/tarvik.1.in)
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+readme=$(realpath "${2:-$source_dir/README.md}")
+manual=$(realpath "${3:-$source_dir/doc/tarvik.1.in}")
+cd "$source_dir"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The quoted names that `--list-presets` prints, one a line.
+listed() { "$@" --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p'; }
+configure=$(listed cmake)
+build=$(listed cmake --build)
+workflow=$(listed cmake --workflow)
+test=$(listed ctest)
+[[ -n "$configure" && -n "$build" && -n "$workflow" && -n "$test" ]] ||
+  { echo "cmake lists no preset of some kind in $source_dir"; exit 1; }
+
+named=0
+while read -r command; do
+  preset=${command##* }
+  case "$command" in
+    "cmake --preset "*) kind=configure list=$configure ;;
+    "cmake --build "*) kind=build list=$build ;;
+    "cmake --workflow "*) kind=workflow list=$workflow ;;
+    "ctest --preset "*) kind=test list=$test ;;
+  esac
+  named=$((named + 1))
+  grep -qxF "$preset" <<<"$list" || fail "the README runs \`$command\`: there is no $kind preset \"$preset\""
+done < <(grep -oE '(cmake|ctest)( --build| --workflow)? --preset [A-Za-z0-9_-]+' "$readme")
+
+# The table's rows: | `name` | `folder/` | ...
+rows=$(sed -nE 's/^\| `([A-Za-z0-9_-]+)` \| `(build[^`]*)\/` \|.*/\1 \2/p' "$readme")
+[[ -n "$rows" ]] || fail "the README has no table of presets and their build folders"
+# A preset's build folder, following what it inherits, as the preset file writes it.
+folder_script=$(mktemp)
+trap 'rm -f "$folder_script"' EXIT
+cat >"$folder_script" <<'CMAKE'
+file(READ "CMakePresets.json" json)
+string(JSON count LENGTH "${json}" configurePresets)
+math(EXPR last "${count} - 1")
+set(wanted "${preset}")
+set(folder "")
+while(wanted AND NOT folder)
+  set(next "")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${json}" configurePresets ${i} name)
+    if(name STREQUAL wanted)
+      string(JSON folder ERROR_VARIABLE none GET "${json}" configurePresets ${i} binaryDir)
+      string(JSON next ERROR_VARIABLE none GET "${json}" configurePresets ${i} inherits)
+      if(none)
+        set(next "")
+      elseif(next MATCHES "^\\[")  # a list of presets: the first one decides
+        string(JSON next GET "${next}" 0)
+      endif()
+    endif()
+  endforeach()
+  set(wanted "${next}")
+endwhile()
+string(REPLACE "\${sourceDir}/" "" folder "${folder}")
+message("${folder}")
+CMAKE
+while read -r preset folder; do
+  named=$((named + 1))
+  grep -qxF "$preset" <<<"$configure" || { fail "the table of presets names \"$preset\": no configure preset"; continue; }
+  actual=$(cmake -Dpreset="$preset" -P "$folder_script" 2>&1)
+  [[ "$actual" == "$folder" ]] || fail "the table says preset \"$preset\" builds in $folder/; it builds in $actual/"
+done <<<"$rows"
+
+# The commands of the example block in NOTES, a line ending in && joined with the next: each must
+# be a line of the README.
+rebuild=$(sed -n '/^\.SH NOTES/,/^\.SH /p' "$manual" | sed -n '/^\.EX/,/^\.EE/{/^\.E[XE]/d;p}' |
+  sed 's/\\-/-/g' | awk '{ sub(/^ +/, ""); line = line $0 } / &&$/ { line = line " "; next } { print line; line = "" }')
+[[ -n "$rebuild" ]] || fail "the manual page's NOTES give no rebuild command"
+while read -r command; do
+  [[ -z "$command" ]] || grep -qxF -- "$command" "$readme" ||
+    fail "the manual page rebuilds with \`$command\`, which the README does not give"
+done <<<"$rebuild"
+if sed -n '/^\.SH NOTES/,/^\.SH /p' "$manual" | grep -q 'src/'; then
+  fail "the manual page's NOTES name a file of the source tree, which a package user does not have"
+fi
+
+((failures == 0)) || exit 1
+echo "the README names $named presets and table rows, each as it is; the manual page rebuilds as the README does"
