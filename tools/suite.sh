@@ -136,8 +136,8 @@ suite() {
     echo "   $name: $p passed, $f failed, $s skipped (${seconds} s)"
   else
     local outcome=passed
-    ((s)) && outcome=skipped
-    ((f)) && outcome=failed
+    if ((s)); then outcome=skipped; fi
+    if ((f)); then outcome=failed; fi
     # A tool's last line is its own summary (the fuzzer's count, the linter's "clean").
     local last
     last=$(grep -v '^[[:space:]]*$' "$log" | tail -n 1)
