@@ -98,19 +98,20 @@ suite() {
   else
     ("$@") >"$log" 2>&1 || status=$?
   fi
-  local seconds=$((SECONDS - start)) p=0 f=0 s=0 result test reason
+  local seconds=$((SECONDS - start)) p=0 f=0 s=0 result test reason shown
   if [[ -s "$TARVIK_JUNIT" ]]; then
     while IFS=$'\t' read -r result test reason; do
+      shown=${test%%  # GetParam() = *}  # a parameterised test's name, without its value again
       case "$result" in
         passed) p=$((p + 1)) ;;
         failed)
           f=$((f + 1))
-          fail_lines+=("$name: $test${reason:+ ($reason)}")
+          fail_lines+=("$name: $shown${reason:+ ($reason)}")
           [[ "${TARVIK_CHECK_VERBOSE:-0}" == 1 ]] || junit_output "$TARVIK_JUNIT" "$test" | sed '/^[[:space:]]*$/d; s/^/    /'
           ;;
         skipped)
           s=$((s + 1))
-          skip_lines+=("$name: $test: $reason")
+          skip_lines+=("$name: $shown: $reason")
           ;;
       esac
     done < <(junit_results "$TARVIK_JUNIT")
