@@ -36,7 +36,7 @@ libc6-dev       header:stdio.h command:cat
 EOF
 cat "$work/present.txt" - >"$work/missing.txt" <<'EOF'
 fake-tools      command:tarvik-test-tool
-fake-headers    header:tarvik/no-such-header.h
+fake-headers    header:tarvik/no-such-header.h header:tarvik/nor-this-one.h
 fake-runtime    clang-header:tarvik/no-such-runtime.h
 EOF
 
@@ -49,10 +49,11 @@ run() {  # LIST [VAR=VALUE...]: runs the script with the PATH above; output in $
   status=$?
   set -e
 }
-expect_missing() {  # WHEN: the three missing checks named with their packages, the present one not.
+expect_missing() {  # WHEN: the four missing checks named with their packages, the present one not.
   local line
   for line in "missing: command tarvik-test-tool (Debian package fake-tools)" \
     "missing: header tarvik/no-such-header.h (Debian package fake-headers)" \
+    "missing: header tarvik/nor-this-one.h (Debian package fake-headers)" \
     "missing: clang-header tarvik/no-such-runtime.h (Debian package fake-runtime)"; do
     grep -qxF "$line" <<<"$out" || fail "$1: no line \"$line\" in:"$'\n'"$out"
   done
@@ -76,7 +77,7 @@ run missing.txt TARVIK_NO_INSTALL=1
 [[ $status != 0 && ! -e "$work/calls" ]] || fail "TARVIK_NO_INSTALL=1: status $status, apt-get called: $(cat "$work/calls" 2>/dev/null)"
 expect_missing "TARVIK_NO_INSTALL=1"
 
-# fake-tools installs its command; the two headers stay missing, so the second check fails.
+# fake-tools installs its command; the headers stay missing, so the second check fails.
 run missing.txt
 grep -qxF "apt-get install -y -qq fake-headers fake-runtime fake-tools" "$work/calls" ||
   fail "apt-get was not asked for exactly the missing packages: $(cat "$work/calls" 2>/dev/null)"
