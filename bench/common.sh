@@ -33,3 +33,16 @@ memory_target_kib() {
 peak_kib() {
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }
+
+# best COMMAND...: the best wall time in seconds of `runs` runs of the command (the caller sets
+# `runs`).
+best() {
+  local best=999 a b
+  for ((i = 0; i < runs; ++i)); do
+    a=$EPOCHREALTIME
+    "$@" >/dev/null
+    b=$EPOCHREALTIME
+    best=$(awk -v a="$a" -v b="$b" -v best="$best" 'BEGIN { t = b - a; print (t < best) ? t : best }')
+  done
+  echo "$best"
+}

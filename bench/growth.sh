@@ -40,16 +40,6 @@ if ((measure)); then
       valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'
     }
   fi
-  best() {  # Best wall time in seconds of `runs` runs of the command.
-    local best=999 a b
-    for ((i = 0; i < runs; ++i)); do
-      a=$EPOCHREALTIME
-      "$@" >/dev/null
-      b=$EPOCHREALTIME
-      best=$(awk -v a="$a" -v b="$b" -v best="$best" 'BEGIN { t = b - a; print (t < best) ? t : best }')
-    done
-    echo "$best"
-  }
 
   machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) CPUs"
   if lscpu | grep -q '^Hypervisor vendor'; then machine="$machine, a virtual machine"; fi

@@ -12,17 +12,6 @@ mkdir -p "$work"
 list="$PWD/$work/list.txt"
 make_list "$n" "$list"
 build_tarvik "$list" "$work/tarvik"
-
-best() {  # Best wall time in seconds of `runs` runs of the command.
-  local best=999 a b
-  for ((i = 0; i < runs; ++i)); do
-    a=$EPOCHREALTIME
-    "$@" >/dev/null
-    b=$EPOCHREALTIME
-    best=$(awk -v a="$a" -v b="$b" -v best="$best" 'BEGIN { t = b - a; print (t < best) ? t : best }')
-  done
-  echo "$best"
-}
 ours=$(best "$work/tarvik/tarvik")
 theirs=$(best sort -n "$list")
 echo "best of $runs runs: tarvik ${ours} s, sort -n ${theirs} s"
