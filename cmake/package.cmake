@@ -1,6 +1,6 @@
-# The Debian package: `cpack -G DEB` in a Release build makes tarvik_<version>_amd64.deb, holding
-# the stripped program, its manual page and its copyright file, with its dependencies computed
-# from the binary by dpkg-shlibdeps.
+# The Debian package: `cpack -G DEB` in a Release build makes tarvik_<version>_<architecture>.deb
+# (tarvik_1.0.0_amd64.deb on x86-64), holding the stripped program, its manual page and its
+# copyright file, with its dependencies computed from the binary by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvik)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -12,6 +12,20 @@ of 1 to 3, and prints two lines: how many steps are of size one and how
 many of size three, with their product, and in how many ways the chain
 can be climbed.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Labelled with the architecture the program is built for, which in a cross build is not the
+# machine's: Debian's own table names it from the compiler's target.
+if(CMAKE_CXX_COMPILER_TARGET)
+  set(tarvik_target_type "${CMAKE_CXX_COMPILER_TARGET}")
+else()
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -dumpmachine OUTPUT_VARIABLE tarvik_target_type
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+find_program(TARVIK_DPKG_ARCHITECTURE dpkg-architecture)
+if(TARVIK_DPKG_ARCHITECTURE AND tarvik_target_type)
+  # It warns, harmlessly, when the type's vendor part differs from Debian's own spelling.
+  execute_process(COMMAND "${TARVIK_DPKG_ARCHITECTURE}" -t "${tarvik_target_type}" -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

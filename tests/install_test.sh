@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs into a scratch prefix and checks the layout, that the installed program runs, and
 # that the manual page renders without a warning.
+# A cross build's programs are run through the command in TARVIK_EMULATOR.
 set -euo pipefail
 build_dir=$1
 source_dir=$2
@@ -12,8 +13,8 @@ for f in bin/tarvik share/man/man1/tarvik.1.gz share/doc/tarvik/copyright share/
 done
 # Whatever list the build embeds, the installed program answers as the one in the build folder.
 set +e
-installed=$("$prefix/bin/tarvik" 2>&1; echo "status=$?")
-built=$("$build_dir/tarvik" 2>&1; echo "status=$?")
+installed=$(${TARVIK_EMULATOR:-} "$prefix/bin/tarvik" 2>&1; echo "status=$?")
+built=$(${TARVIK_EMULATOR:-} "$build_dir/tarvik" 2>&1; echo "status=$?")
 set -e
 [[ "$installed" == "$built" && $(wc -l <<<"$built") -ge 3 ]] ||
   { echo "the installed tarvik answered '$installed', the built one '$built'"; exit 1; }

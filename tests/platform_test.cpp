@@ -17,6 +17,7 @@
 
 #include "list_file.h"
 #include "process.h"
+#include "target.h"
 
 using testing_support::Ended;
 using testing_support::Limit;
@@ -40,6 +41,9 @@ constexpr bool coverage = true;  // Every process writes its coverage profile wh
 #else
 constexpr bool coverage = false;
 #endif
+
+const char* const strace_missing =
+    "strace is not installed or may not trace here, or the programs under test run under an emulator";
 
 const std::string overflowed = "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n";
 
@@ -135,8 +139,10 @@ TEST(Faults, EndAsTheirKindRequires) {
   }
   // Started through the dynamic loader named explicitly, which rewrites the auxiliary vector,
   // with an environment that spans more than a page of the stack's top.
-  const std::string loader = "/lib64/ld-linux-x86-64.so.2";
-  if (installed(loader.c_str())) {
+  const std::string loader = testing_support::interpreter(TARVIK_FAULTS);
+  if (loader.empty()) {
+    ADD_FAILURE() << TARVIK_FAULTS << " names no loader: the loader row cannot run";
+  } else if (installed(testing_support::on_host(loader).c_str())) {
     FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
     c.name += " started by the loader";
     c.argv.insert(c.argv.begin(), loader);
@@ -240,7 +246,7 @@ TEST(Faults, SignalSentByTheKernelForATracerEndsTheProcess) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over SIGSEGV";
   const auto ended =
       testing_support::run_injecting_write_faults("signal=SEGV:when=1", {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-  if (!ended) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!ended) GTEST_SKIP() << strace_missing;
   EXPECT_FALSE(ended->exited);
   EXPECT_EQ(ended->code, SIGSEGV);
   EXPECT_EQ(ended->out, line1);
@@ -256,6 +262,7 @@ TEST(Faults, DispositionsSetBeforeStartUpAreLeftAlone) {
 }
 
 TEST(StartUp, NamesTheThreadButNotTheProcess) {
+  if (testing_support::emulated()) GTEST_SKIP() << "under an emulator the process is named after the emulator";
   expect_fault(fault("names", true, 0, "process tarvik_faults\nthread main\n", ""));
 }
 
@@ -290,7 +297,7 @@ TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
     SCOPED_TRACE("reader gone after line 1");
     const auto ended = testing_support::run_injecting_write_faults("error=EPIPE:when=2+",
                                                                    {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-    if (!ended) GTEST_SKIP() << "strace is not installed or may not trace here";
+    if (!ended) GTEST_SKIP() << strace_missing;
     EXPECT_TRUE(ended->exited);
     EXPECT_EQ(ended->code, 0);
     EXPECT_EQ(ended->out, line1);
@@ -399,11 +406,15 @@ TEST(TestSupport, ChildThatOutlivesItsTimeLimitIsKilledAndFails) {
 
 TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
   if (sanitized) GTEST_SKIP() << "a sanitizer build links the sanitizer runtime; it is not the shipped binary";
-  if (!installed("/usr/bin/readelf")) GTEST_SKIP() << "readelf is not installed";
+  const std::string readelf = testing_support::find_program("readelf");
+  if (readelf.empty()) GTEST_SKIP() << "readelf is not installed";
   const std::string listing = temp_file("");
-  ASSERT_EQ(std::system(("/usr/bin/readelf -d " TARVIK_BIN " > " + listing).c_str()), 0);
+  ASSERT_EQ(std::system((readelf + " -d " TARVIK_BIN " > " + listing).c_str()), 0);
+  // The loader's name differs with the processor; the binary names its own.
+  const std::string loader = testing_support::interpreter(TARVIK_BIN);
+  ASSERT_FALSE(loader.empty()) << "the binary names no loader";
   const std::set<std::string> allowed = {"libc.so.6",       "libm.so.6",     "libdl.so.2",
-                                         "libpthread.so.0", "libgcc_s.so.1", "ld-linux-x86-64.so.2"};
+                                         "libpthread.so.0", "libgcc_s.so.1", loader.substr(loader.rfind('/') + 1)};
   std::istringstream lines(testing_support::read_file(listing));
   for (std::string line; std::getline(lines, line);) {
     if (line.find("(NEEDED)") == std::string::npos) continue;
@@ -420,13 +431,13 @@ TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
 TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
   if (sanitized) GTEST_SKIP() << "a sanitizer build's runtime opens files of its own";
   if (coverage) GTEST_SKIP() << "a coverage build opens the file its profile goes to";
-  if (!testing_support::strace_can_trace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << strace_missing;
 #if !TARVIK_LIST_BUILT_IN
   GTEST_SKIP() << "the build embeds " TARVIK_LIST_PATH " (TARVIK_LIST), not the built-in list, whose run completes";
 #endif
   const std::string trace = temp_file("");
-  const Ended ended =
-      run({"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat", "-o", trace, TARVIK_BIN});
+  const Ended ended = run({testing_support::find_program("strace"), "-f", "-qq", "-e",
+                           "trace=open,openat,openat2,creat", "-o", trace, TARVIK_BIN});
   EXPECT_TRUE(ended.exited && ended.code == 0) << ended.err;
   std::istringstream lines(testing_support::read_file(trace));
   int opens = 0;
@@ -440,11 +451,19 @@ TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
   EXPECT_GT(opens, 0) << "the trace saw no open at all, not even the loader's";
 }
 
+// valgrind, when it is installed and can run the programs under test: it runs only programs of
+// its own processor, and a cross build's run under an emulator. Decided without running them, so
+// that a program that valgrind fails on fails its test.
+std::string valgrind() {
+  return testing_support::emulated() ? std::string() : testing_support::find_program("valgrind");
+}
+const char* const valgrind_missing = "valgrind is not installed, or the programs under test run under an emulator";
+
 // Every way the whole program can end, checked for memory errors and for blocks left behind.
 TEST(Valgrind, NoWayOutLosesABlock) {
   if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
   if (coverage) GTEST_SKIP() << "a coverage build's profile runtime allocates and writes at exit";
-  if (!installed("/usr/bin/valgrind")) GTEST_SKIP() << "valgrind is not installed";
+  if (valgrind().empty()) GTEST_SKIP() << valgrind_missing;
   std::string one_to_74;
   for (int v = 1; v <= 74; ++v) one_to_74 += std::to_string(v) + "\n";
   const struct {
@@ -464,7 +483,7 @@ TEST(Valgrind, NoWayOutLosesABlock) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.list.substr(0, 20)));
     const Ended ended =
-        run({"/usr/bin/valgrind", "-q", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
+        run({valgrind(), "-q", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
              "--show-leak-kinds=definite,indirect", "--error-exitcode=9", TARVIK_FROM_FILE, temp_file(c.list)});
     EXPECT_TRUE(ended.exited);
     EXPECT_EQ(ended.code, c.code) << ended.err;
@@ -478,11 +497,11 @@ TEST(Valgrind, NoWayOutLosesABlock) {
 TEST(Valgrind, AllocationsDoNotGrowWithTheList) {
   if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
   if (coverage) GTEST_SKIP() << "a coverage build's profile runtime allocates and writes at exit";
-  if (!installed("/usr/bin/valgrind")) GTEST_SKIP() << "valgrind is not installed";
+  if (valgrind().empty()) GTEST_SKIP() << valgrind_missing;
   const auto allocations = [](int values) {
     std::string list;
     for (int i = 0, v = 0; i < values; ++i) list += std::to_string(v += i % 2 == 0 ? 1 : 3) + "\n";
-    const Ended ended = run({"/usr/bin/valgrind", TARVIK_FROM_FILE, temp_file(list)});
+    const Ended ended = run({valgrind(), TARVIK_FROM_FILE, temp_file(list)});
     EXPECT_EQ(ended.code, 0) << ended.err;
     const std::size_t at = ended.err.find(" allocs,");
     if (at == std::string::npos) {

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "target.h"
+
 namespace testing_support {
 namespace {
 
@@ -116,11 +118,12 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
       break;
   }
   if (options.output != Output::closed && out < 0) std::abort();
+  const std::vector<std::string> command = as_started(argv);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     close(err_pipe[0]);
-    exec_child(argv, options, out, err_pipe[1]);
+    exec_child(command, options, out, err_pipe[1]);
   }
   close(err_pipe[1]);
   std::string err;
@@ -155,7 +158,8 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
     ADD_FAILURE() << argv[0] << " ran for more than " << options.time_limit << " s and was killed";
   }
 
-  Ended ended{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), "", err, usage.ru_maxrss};
+  Ended ended{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), "",
+              without_emulator_lines(err), usage.ru_maxrss};
   if (options.output == Output::captured) {
     ended.out = slurp(out);
   } else if (out >= 0) {
@@ -166,16 +170,19 @@ Ended run(const std::vector<std::string>& argv, const Options& options) {
 
 bool strace_can_trace() {
   static const bool can = [] {
-    if (access("/usr/bin/strace", X_OK) != 0 || access("/bin/true", X_OK) != 0) return false;
-    const Ended ended = run({"/usr/bin/strace", "-qq", "-o", "/dev/null", "/bin/true"});
+    // strace runs only programs of its own processor, and a cross build's run under an emulator.
+    const std::string strace = find_program("strace");
+    const std::string true_program = find_program("true");
+    if (emulated() || strace.empty() || true_program.empty()) return false;
+    const Ended ended = run({strace, "-qq", "-o", "/dev/null", true_program});
     return ended.exited && ended.code == 0;
   }();
   return can;
 }
 
 std::optional<Ended> run_injecting_write_faults(const std::string& inject, const std::vector<std::string>& argv) {
-  const std::string strace = "/usr/bin/strace";
   if (!strace_can_trace()) return std::nullopt;
+  const std::string strace = find_program("strace");
   std::vector<std::string> traced = {strace, "-qq",         "-o", "/dev/null",
                                      "-e",   "trace=write", "-e", "inject=write:" + inject};
   traced.insert(traced.end(), argv.begin(), argv.end());

@@ -44,7 +44,7 @@ struct Ended {
 /// its time limit is killed with everything it started, and the test fails.
 Ended run(const std::vector<std::string>& argv, const Options& options = {});
 
-/// Whether strace is installed and may trace a child here.
+/// Whether strace is installed and may trace the programs under test here.
 bool strace_can_trace();
 
 /// Runs `argv` under strace, which makes its writes fail as `inject` says (strace's

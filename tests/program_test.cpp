@@ -12,6 +12,7 @@
 #include "list_file.h"
 #include "process.h"
 #include "reference.h"
+#include "target.h"
 
 using testing_support::Ended;
 using testing_support::Options;
@@ -179,22 +180,24 @@ TEST(Program, StandardOutputFailures) {
 TEST(Program, WriteThatTakesNothingIsReportedBySecondPrint) {
   const auto ended =
       testing_support::run_injecting_write_faults("retval=0:when=1..2", {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-  if (!ended) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!ended)
+    GTEST_SKIP() << "strace is not installed or may not trace here, or the programs under test run under an emulator";
   expect_stop(*ended, "failed printing to stdout: failed to write whole buffer", "src/rt/stdout.cpp",
               "Counts : (3, 2), solution 6\n");
 }
 
 // Each report line leaves the process whole, in one write of its own.
 TEST(Program, WritesEachReportLineInOneWrite) {
-  if (!testing_support::strace_can_trace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!testing_support::strace_can_trace())
+    GTEST_SKIP() << "strace is not installed or may not trace here, or the programs under test run under an emulator";
 #ifdef TARVIK_COVERAGE
   GTEST_SKIP() << "a coverage build writes its profile at exit, with writes of its own";
 #endif
   const std::string trace = temp_file("");
   Options options;
   options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // The leak checker cannot run under ptrace.
-  const Ended ended = run({"/usr/bin/strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace,
-                           TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")},
+  const Ended ended = run({testing_support::find_program("strace"), "-qq", "-e", "trace=write", "-e", "signal=none",
+                           "-o", trace, TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")},
                           options);
   EXPECT_EQ(ended.code, 0) << ended.err;
   EXPECT_EQ(testing_support::read_file(trace),
@@ -205,7 +208,8 @@ TEST(Program, WritesEachReportLineInOneWrite) {
 TEST(Program, InterruptedWriteIsRetried) {
   const auto ended =
       testing_support::run_injecting_write_faults("error=EINTR:when=1", {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-  if (!ended) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!ended)
+    GTEST_SKIP() << "strace is not installed or may not trace here, or the programs under test run under an emulator";
   EXPECT_EQ(ended->code, 0) << ended->err;
   EXPECT_EQ(ended->out, "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n");
   EXPECT_EQ(ended->err, "");

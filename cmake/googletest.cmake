@@ -1,0 +1,15 @@
+# GoogleTest built from the sources Debian ships (package googletest) with the project's own
+# compiler, for a cross build: the installed libgtest-dev is built for the host's processor, and
+# the target's would need a foreign package architecture on the machine.
+set(TARVIK_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources, built when no GoogleTest for the target is installed")
+if(NOT EXISTS "${TARVIK_GTEST_SOURCE}/CMakeLists.txt")
+  return()
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+# Built with its own warnings, not with this project's stricter ones made errors.
+get_directory_property(tarvik_own_options COMPILE_OPTIONS)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+add_subdirectory("${TARVIK_GTEST_SOURCE}" "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "${tarvik_own_options}")
+message(STATUS "GoogleTest: built from ${TARVIK_GTEST_SOURCE} for ${CMAKE_SYSTEM_PROCESSOR}")

@@ -1,0 +1,9 @@
+# Cross-builds for 64-bit Arm Linux with Debian's cross compiler (g++-aarch64-linux-gnu), and runs
+# what it builds, the tests and the programs they start, under the user-mode emulator (qemu-user)
+# with the cross libraries as the target's root: the machine needs no foreign package
+# architecture and no registered binary format.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(TARVIK_TARGET_ROOT /usr/aarch64-linux-gnu)
+include("${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake")
