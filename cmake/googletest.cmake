@@ -12,4 +12,9 @@ get_directory_property(tarvik_own_options COMPILE_OPTIONS)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
 add_subdirectory("${TARVIK_GTEST_SOURCE}" "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${tarvik_own_options}")
+# GCC 12 sees an overlapping copy that cannot happen in the C++ library's string code that
+# GoogleTest inlines at -O3, and says so at every build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(gtest PRIVATE -Wno-restrict)
+endif()
 message(STATUS "GoogleTest: built from ${TARVIK_GTEST_SOURCE} for ${CMAKE_SYSTEM_PROCESSOR}")

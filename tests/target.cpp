@@ -68,7 +68,7 @@ bool emulated() { return !emulator_words().empty(); }
 std::string on_host(const std::string& path) {
   const std::vector<std::string> words = emulator_words();
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    const std::string rooted = words[i + 1] + path;
+    std::string rooted = words[i + 1] + path;
     if (words[i] == "-L" && path.starts_with('/') && access(rooted.c_str(), F_OK) == 0) return rooted;
   }
   return path;
@@ -98,7 +98,7 @@ std::string find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
   for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
