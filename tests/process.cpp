@@ -46,6 +46,10 @@ std::string slurp(int fd) {
 
 [[noreturn]] void exec_child(const std::vector<std::string>& argv, const Options& options, int out, int err) {
   setpgid(0, 0);  // So that a time limit ends whatever the child starts, too.
+  // Children that a test ends by a signal leave no core file in the build folder, whatever the
+  // shell allows: the emulator of a cross build writes one of its own for each.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   for (int sig = 1; sig < NSIG; ++sig) std::signal(sig, SIG_DFL);
   sigset_t mask;
   sigemptyset(&mask);
