@@ -190,8 +190,10 @@ const ArrangedFault arranged_faults[] = {
     {"started by the loader named by a path whose top string ends on a page boundary",
      [](std::string& refused) {
        FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
-       const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+       const std::string loader = testing_support::interpreter(TARVIK_FAULTS);
+       if (loader.empty()) refused = "the fault program names no loader";
        if (!installed(loader.c_str())) refused = loader + " is missing";
+       if (testing_support::emulated()) refused = "under an emulator the emulator lays out the program's stack";
        // The kernel copies the path, 4,088 bytes with its null, to the stack's top, just below an
        // 8-byte end mark: the string below it ends on a page boundary. Repeated slashes name the
        // same file.
@@ -320,6 +322,8 @@ TEST(Linking, ShippedBinaryHoldsTheReplacementAllocator) {
 // million lines of "1" (7.8 MB, 20 MiB at most while it grows) and not for its 31.2 MB list.
 TEST(Allocation, UnmetRequestOfAWholeRunEndsWithTheMessageAndAbort) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over allocation and needs terabytes of address space";
+  if (testing_support::emulated())
+    GTEST_SKIP() << "under an emulator the address-space limit bounds the emulator, whose own mappings vary with it";
   const rlim_t tiny = smallest_address_space({TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")}, {});
   const std::size_t lines = 3'900'000;
   std::string list;
@@ -342,8 +346,9 @@ TEST(Allocation, LargeBlocksAreAdvisedForHugePages) {
   const std::string trace = temp_file("");
   Options options;
   options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // The leak checker cannot run under ptrace.
-  const Ended ended =
-      run({"/usr/bin/strace", "-qq", "-e", "trace=madvise", "-o", trace, TARVIK_FROM_FILE, temp_file(list)}, options);
+  const Ended ended = run({testing_support::find_program("strace"), "-qq", "-e", "trace=madvise", "-o", trace,
+                           TARVIK_FROM_FILE, temp_file(list)},
+                          options);
   EXPECT_TRUE(ended.exited && ended.code == 0) << ended.err;
   std::istringstream lines(testing_support::read_file(trace));
   const unsigned long huge_page = 2 * mib;
