@@ -191,9 +191,13 @@ const ArrangedFault arranged_faults[] = {
      [](std::string& refused) {
        FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
        const std::string loader = testing_support::interpreter(TARVIK_FAULTS);
-       if (loader.empty()) refused = "the fault program names no loader";
-       if (!installed(loader.c_str())) refused = loader + " is missing";
-       if (testing_support::emulated()) refused = "under an emulator the emulator lays out the program's stack";
+       if (testing_support::emulated()) {
+         refused = "under an emulator the emulator lays out the program's stack";
+       } else if (loader.empty()) {
+         refused = "the fault program names no loader";
+       } else if (!installed(loader.c_str())) {
+         refused = loader + " is missing";
+       }
        // The kernel copies the path, 4,088 bytes with its null, to the stack's top, just below an
        // 8-byte end mark: the string below it ends on a page boundary. Repeated slashes name the
        // same file.
@@ -340,7 +344,7 @@ TEST(Allocation, UnmetRequestOfAWholeRunEndsWithTheMessageAndAbort) {
 // A block of 2 MiB or more is advised for huge pages, whole and aligned: here the list of a
 // climbing chain of 300,000 values (2.4 MB).
 TEST(Allocation, LargeBlocksAreAdvisedForHugePages) {
-  if (!testing_support::strace_can_trace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << strace_missing;
   std::string list;
   for (int i = 0; i != 300'000; ++i) list += std::to_string(3 * i + 1) + "\n";
   const std::string trace = temp_file("");
