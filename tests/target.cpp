@@ -25,7 +25,8 @@ std::vector<std::string> emulator_words() {
   return words;
 }
 
-// The ELF header of the file at `path`; false when it is not a 64-bit ELF file of this byte order.
+// The ELF header of the file at `path`; false when it is not a 64-bit ELF file. Its fields read
+// right for a file of this program's byte order, as the programs under test are.
 bool read_header(const std::string& path, Elf64_Ehdr& header) {
   std::ifstream in(path, std::ios::binary);
   if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
