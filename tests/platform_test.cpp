@@ -42,8 +42,7 @@ constexpr bool coverage = true;  // Every process writes its coverage profile wh
 constexpr bool coverage = false;
 #endif
 
-const char* const strace_missing =
-    "strace is not installed or may not trace here, or the programs under test run under an emulator";
+const char* const strace_missing = testing_support::strace_unavailable;
 
 const std::string overflowed = "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n";
 

@@ -47,6 +47,10 @@ Ended run(const std::vector<std::string>& argv, const Options& options = {});
 /// Whether strace is installed and may trace the programs under test here.
 bool strace_can_trace();
 
+/// Why a test that needs strace skips where `strace_can_trace` says no.
+inline constexpr const char* strace_unavailable =
+    "strace is not installed or may not trace here, or the programs under test run under an emulator";
+
 /// Runs `argv` under strace, which makes its writes fail as `inject` says (strace's
 /// `inject=write:` syntax, such as "error=EINTR:when=1"); empty when strace cannot trace here.
 std::optional<Ended> run_injecting_write_faults(const std::string& inject, const std::vector<std::string>& argv);

@@ -180,16 +180,14 @@ TEST(Program, StandardOutputFailures) {
 TEST(Program, WriteThatTakesNothingIsReportedBySecondPrint) {
   const auto ended =
       testing_support::run_injecting_write_faults("retval=0:when=1..2", {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-  if (!ended)
-    GTEST_SKIP() << "strace is not installed or may not trace here, or the programs under test run under an emulator";
+  if (!ended) GTEST_SKIP() << testing_support::strace_unavailable;
   expect_stop(*ended, "failed printing to stdout: failed to write whole buffer", "src/rt/stdout.cpp",
               "Counts : (3, 2), solution 6\n");
 }
 
 // Each report line leaves the process whole, in one write of its own.
 TEST(Program, WritesEachReportLineInOneWrite) {
-  if (!testing_support::strace_can_trace())
-    GTEST_SKIP() << "strace is not installed or may not trace here, or the programs under test run under an emulator";
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << testing_support::strace_unavailable;
 #ifdef TARVIK_COVERAGE
   GTEST_SKIP() << "a coverage build writes its profile at exit, with writes of its own";
 #endif
@@ -208,8 +206,7 @@ TEST(Program, WritesEachReportLineInOneWrite) {
 TEST(Program, InterruptedWriteIsRetried) {
   const auto ended =
       testing_support::run_injecting_write_faults("error=EINTR:when=1", {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-  if (!ended)
-    GTEST_SKIP() << "strace is not installed or may not trace here, or the programs under test run under an emulator";
+  if (!ended) GTEST_SKIP() << testing_support::strace_unavailable;
   EXPECT_EQ(ended->code, 0) << ended->err;
   EXPECT_EQ(ended->out, "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n");
   EXPECT_EQ(ended->err, "");
