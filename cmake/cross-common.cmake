@@ -1,6 +1,17 @@
-# What every cross toolchain file shares, once it has named the target's processor, compiler and
-# root (TARVIK_TARGET_ROOT, where Debian's cross packages put the target's libraries).
-#
+# What every cross toolchain file shares, once it has named the target's processor and its Debian
+# triplet (TARVIK_TARGET_TRIPLET), which names the cross compilers and the target's root, where
+# Debian's cross packages put the target's libraries.
+
+# Another compiler may be named instead, such as clang++ with CMAKE_CXX_COMPILER_TARGET set to the
+# triplet. GoogleTest's own project enables C as well.
+if(NOT CMAKE_CXX_COMPILER)
+  set(CMAKE_CXX_COMPILER ${TARVIK_TARGET_TRIPLET}-g++)
+endif()
+if(NOT CMAKE_C_COMPILER)
+  set(CMAKE_C_COMPILER ${TARVIK_TARGET_TRIPLET}-gcc)
+endif()
+set(TARVIK_TARGET_ROOT /usr/${TARVIK_TARGET_TRIPLET})
+
 # Libraries, headers and packages come from the target's root only, so that the host's GoogleTest
 # or Google Benchmark, built for another processor, is never picked up; programs (the emulator,
 # the host's tools) come from the host.

@@ -4,13 +4,5 @@
 # architecture and no registered binary format.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-# Another compiler may be named instead, such as clang++ with CMAKE_CXX_COMPILER_TARGET=aarch64-linux-gnu.
-if(NOT CMAKE_CXX_COMPILER)
-  set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-endif()
-# GoogleTest's own project enables C as well.
-if(NOT CMAKE_C_COMPILER)
-  set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-endif()
-set(TARVIK_TARGET_ROOT /usr/aarch64-linux-gnu)
+set(TARVIK_TARGET_TRIPLET aarch64-linux-gnu)
 include("${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake")
