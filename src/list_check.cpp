@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "report.h"
+#include "rt/checked.h"
 
 namespace tarvik {
 namespace {
@@ -20,8 +21,6 @@ constexpr u64 largest = std::numeric_limits<u64>::max();
 constexpr std::string_view parse_message = "called `Result::unwrap()` on an `Err` value: ParseIntError { kind: ";
 constexpr std::string_view unreachable = "internal error: entered unreachable code";
 constexpr std::string_view none_found = "called `Option::unwrap()` on a `None` value";
-constexpr std::string_view add_overflow = "attempt to add with overflow";
-constexpr std::string_view mul_overflow = "attempt to multiply with overflow";
 
 std::string decimal(u64 n) { return std::to_string(n); }
 
@@ -207,13 +206,13 @@ Explanation explain_chain(std::vector<Entry> entries, StepCounts carried) {
     const Entry& from = start ? Entry{0, 0} : entries[*at];
     // The leading 0 has no line: name the smallest value's, the nearest the count starts from.
     const u64 line = start ? entries.front().line : from.line;
-    return stops(add_overflow,
+    return stops(rt::add_overflow,
                  warning(line, 1,
                          "the path count overflows: the number of paths from " + value_at(from.value, from.line) +
                              " up to the top " + decimal(top_entry.value + 3) + " passes " + decimal(largest)));
   }
   if (const auto at = product_overflow(entries, carried)) {
-    return stops(mul_overflow,
+    return stops(rt::mul_overflow,
                  warning(entries[*at].line, 1,
                          "the product of the counts overflows: " + decimal(counts.ones) + " steps of 1 times " +
                              decimal(counts.threes + 1) + " steps of 3 pass " + decimal(largest) +

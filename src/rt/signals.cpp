@@ -16,7 +16,6 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -185,8 +184,7 @@ std::uintptr_t stack_mapping_start(int fd) {
   MapsLine line;
   char chunk[maps_chunk];
   for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = retry_on_eintr([&] { return read(fd, chunk, sizeof chunk); });
     if (n <= 0) return 0;
     for (ssize_t i = 0; i != n; ++i)
       if (take(line, chunk[i])) return line.start;
