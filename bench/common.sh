@@ -37,7 +37,7 @@ peak_kib() {
 # best COMMAND...: the best wall time in seconds of `runs` runs of the command (the caller sets
 # `runs`).
 best() {
-  local best=999 a b
+  local best=999 a b i
   for ((i = 0; i < runs; ++i)); do
     a=$EPOCHREALTIME
     "$@" >/dev/null
