@@ -73,40 +73,39 @@ void own_handler(int) {
   _exit(3);
 }
 
-// The line of /proc/self/maps for the mapping that holds `address`, or "" if none does.
-std::string mapping_of(std::uintptr_t address) {
+struct Mapping {
+  std::uintptr_t start = 0, end = 0;
+  std::string line;  // As /proc/self/maps gives it; empty when no mapping was wanted.
+};
+
+// The first mapping in /proc/self/maps as it stands now that `wanted` takes, found the slow way.
+template <typename Wanted>
+Mapping find_mapping(Wanted wanted) {
   std::FILE* maps = std::fopen("/proc/self/maps", "r");
   if (maps == nullptr) std::abort();
   char line[4200];  // Room for a mapped file's longest path.
-  std::string found;
-  while (found.empty() && std::fgets(line, sizeof line, maps) != nullptr) {
+  Mapping found;
+  while (found.line.empty() && std::fgets(line, sizeof line, maps) != nullptr) {
     char* rest = nullptr;
-    const std::uintptr_t start = std::strtoull(line, &rest, 16);
-    const std::uintptr_t end = std::strtoull(rest + 1, nullptr, 16);
-    if (address >= start && address < end) found = line;
+    Mapping mapping;
+    mapping.start = std::strtoull(line, &rest, 16);
+    mapping.end = std::strtoull(rest + 1, nullptr, 16);
+    mapping.line = line;
+    if (wanted(mapping)) found = mapping;
   }
   std::fclose(maps);
   return found;
 }
 
-struct Mapping {
-  std::uintptr_t start, end;
-};
+// The line of /proc/self/maps for the mapping that holds `address`, or "" if none does.
+std::string mapping_of(std::uintptr_t address) {
+  return find_mapping([&](const Mapping& m) { return address >= m.start && address < m.end; }).line;
+}
 
-// The stack's mapping as it stands now, found the slow way.
+// The stack's mapping.
 Mapping stack_mapping() {
-  std::FILE* maps = std::fopen("/proc/self/maps", "r");
-  if (maps == nullptr) std::abort();
-  char line[4200];
-  Mapping stack{0, 0};
-  while (std::fgets(line, sizeof line, maps) != nullptr) {
-    if (std::strstr(line, " [stack]\n") == nullptr) continue;
-    char* rest = nullptr;
-    stack.start = std::strtoull(line, &rest, 16);
-    stack.end = std::strtoull(rest + 1, nullptr, 16);
-  }
-  std::fclose(maps);
-  if (stack.start == 0) std::abort();
+  Mapping stack = find_mapping([](const Mapping& m) { return m.line.ends_with(" [stack]\n"); });
+  if (stack.line.empty()) std::abort();
   return stack;
 }
 
