@@ -216,10 +216,10 @@ TEST(ReadList, EveryReaderAgreesOnLinesOfEveryLength) {
 
       const std::string reached = cat(line, "\n", tail);
       const tarvik::WordLine words = tarvik::read_by_words(reached.data());
+      by_words += words.length != 0;
       if (length <= 15) {
         EXPECT_EQ(words.length, length) << "the word reading must take a line of 1 to 15 digits";
         EXPECT_EQ(words.value, want.values.at(0)) << "the word reading";
-        ++by_words;
       } else {
         EXPECT_EQ(words.length, 0u) << "the word reading must leave a line of 16 digits or more";
       }
@@ -230,7 +230,7 @@ TEST(ReadList, EveryReaderAgreesOnLinesOfEveryLength) {
       EXPECT_EQ(shipped(cat("+", line, "\n", tail)), with(want, tail_value)) << "the list reader, with a sign";
     }
   }
-  EXPECT_EQ(by_words, 15u * 5);
+  EXPECT_EQ(by_words, 15u * 5);  // The lines of 1 to 15 digits, and none longer.
 }
 
 // Every byte that sits just outside or inside the digits, every control byte, and bytes whose sum
