@@ -23,6 +23,7 @@ using testing_support::Ended;
 using testing_support::Limit;
 using testing_support::Options;
 using testing_support::run;
+using testing_support::strace_unavailable;
 using testing_support::temp_file;
 
 namespace {
@@ -41,8 +42,6 @@ constexpr bool coverage = true;  // Every process writes its coverage profile wh
 #else
 constexpr bool coverage = false;
 #endif
-
-const char* const strace_missing = testing_support::strace_unavailable;
 
 const std::string overflowed = "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n";
 
@@ -251,7 +250,7 @@ TEST(Faults, SignalSentByTheKernelForATracerEndsTheProcess) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over SIGSEGV";
   const auto ended =
       testing_support::run_injecting_write_faults("signal=SEGV:when=1", {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-  if (!ended) GTEST_SKIP() << strace_missing;
+  if (!ended) GTEST_SKIP() << strace_unavailable;
   EXPECT_FALSE(ended->exited);
   EXPECT_EQ(ended->code, SIGSEGV);
   EXPECT_EQ(ended->out, line1);
@@ -302,7 +301,7 @@ TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
     SCOPED_TRACE("reader gone after line 1");
     const auto ended = testing_support::run_injecting_write_faults("error=EPIPE:when=2+",
                                                                    {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-    if (!ended) GTEST_SKIP() << strace_missing;
+    if (!ended) GTEST_SKIP() << strace_unavailable;
     EXPECT_TRUE(ended->exited);
     EXPECT_EQ(ended->code, 0);
     EXPECT_EQ(ended->out, line1);
@@ -343,7 +342,7 @@ TEST(Allocation, UnmetRequestOfAWholeRunEndsWithTheMessageAndAbort) {
 // A block of 2 MiB or more is advised for huge pages, whole and aligned: here the list of a
 // climbing chain of 300,000 values (2.4 MB).
 TEST(Allocation, LargeBlocksAreAdvisedForHugePages) {
-  if (!testing_support::strace_can_trace()) GTEST_SKIP() << strace_missing;
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << strace_unavailable;
   std::string list;
   for (int i = 0; i != 300'000; ++i) list += std::to_string(3 * i + 1) + "\n";
   const std::string trace = temp_file("");
@@ -439,7 +438,7 @@ TEST(Linking, ShippedBinaryNeedsOnlyTheCLibraryAndItsCompanions) {
 TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
   if (sanitized) GTEST_SKIP() << "a sanitizer build's runtime opens files of its own";
   if (coverage) GTEST_SKIP() << "a coverage build opens the file its profile goes to";
-  if (!testing_support::strace_can_trace()) GTEST_SKIP() << strace_missing;
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << strace_unavailable;
 #if !TARVIK_LIST_BUILT_IN
   GTEST_SKIP() << "the build embeds " TARVIK_LIST_PATH " (TARVIK_LIST), not the built-in list, whose run completes";
 #endif
