@@ -196,6 +196,7 @@ const ArrangedFault arranged_faults[] = {
        } else if (!installed(loader.c_str())) {
          refused = loader + " is missing";
        }
+       if (!refused.empty()) return c;  // The path below is built from the loader's.
        // The kernel copies the path, 4,088 bytes with its null, to the stack's top, just below an
        // 8-byte end mark: the string below it ends on a page boundary. Repeated slashes name the
        // same file.
