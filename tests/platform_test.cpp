@@ -347,11 +347,8 @@ TEST(Allocation, LargeBlocksAreAdvisedForHugePages) {
   std::string list;
   for (int i = 0; i != 300'000; ++i) list += std::to_string(3 * i + 1) + "\n";
   const std::string trace = temp_file("");
-  Options options;
-  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // The leak checker cannot run under ptrace.
-  const Ended ended = run({testing_support::find_program("strace"), "-qq", "-e", "trace=madvise", "-o", trace,
-                           TARVIK_FROM_FILE, temp_file(list)},
-                          options);
+  const Ended ended =
+      testing_support::run_under_strace({"-e", "trace=madvise", "-o", trace}, {TARVIK_FROM_FILE, temp_file(list)});
   EXPECT_TRUE(ended.exited && ended.code == 0) << ended.err;
   std::istringstream lines(testing_support::read_file(trace));
   const unsigned long huge_page = 2 * mib;
@@ -444,8 +441,8 @@ TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
   GTEST_SKIP() << "the build embeds " TARVIK_LIST_PATH " (TARVIK_LIST), not the built-in list, whose run completes";
 #endif
   const std::string trace = temp_file("");
-  const Ended ended = run({testing_support::find_program("strace"), "-f", "-qq", "-e",
-                           "trace=open,openat,openat2,creat", "-o", trace, TARVIK_BIN});
+  const Ended ended =
+      testing_support::run_under_strace({"-f", "-e", "trace=open,openat,openat2,creat", "-o", trace}, {TARVIK_BIN});
   EXPECT_TRUE(ended.exited && ended.code == 0) << ended.err;
   std::istringstream lines(testing_support::read_file(trace));
   int opens = 0;

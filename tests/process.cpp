@@ -184,15 +184,18 @@ bool strace_can_trace() {
   return can;
 }
 
-std::optional<Ended> run_injecting_write_faults(const std::string& inject, const std::vector<std::string>& argv) {
-  if (!strace_can_trace()) return std::nullopt;
-  const std::string strace = find_program("strace");
-  std::vector<std::string> traced = {strace, "-qq",         "-o", "/dev/null",
-                                     "-e",   "trace=write", "-e", "inject=write:" + inject};
+Ended run_under_strace(const std::vector<std::string>& strace_arguments, const std::vector<std::string>& argv) {
+  std::vector<std::string> traced = {find_program("strace"), "-qq"};
+  traced.insert(traced.end(), strace_arguments.begin(), strace_arguments.end());
   traced.insert(traced.end(), argv.begin(), argv.end());
   Options options;
   options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // The leak checker cannot run under ptrace.
   return run(traced, options);
+}
+
+std::optional<Ended> run_injecting_write_faults(const std::string& inject, const std::vector<std::string>& argv) {
+  if (!strace_can_trace()) return std::nullopt;
+  return run_under_strace({"-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:" + inject}, argv);
 }
 
 std::string read_file(const std::string& path) {

@@ -51,6 +51,10 @@ bool strace_can_trace();
 inline constexpr const char* strace_unavailable =
     "strace is not installed or may not trace here, or the programs under test run under an emulator";
 
+/// Runs `argv` under strace, quiet and with `strace_arguments`, and with a sanitizer build's leak
+/// checker off, which cannot run under ptrace; for where `strace_can_trace` says yes.
+Ended run_under_strace(const std::vector<std::string>& strace_arguments, const std::vector<std::string>& argv);
+
 /// Runs `argv` under strace, which makes its writes fail as `inject` says (strace's
 /// `inject=write:` syntax, such as "error=EINTR:when=1"); empty when strace cannot trace here.
 std::optional<Ended> run_injecting_write_faults(const std::string& inject, const std::vector<std::string>& argv);

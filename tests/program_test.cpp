@@ -192,11 +192,8 @@ TEST(Program, WritesEachReportLineInOneWrite) {
   GTEST_SKIP() << "a coverage build writes its profile at exit, with writes of its own";
 #endif
   const std::string trace = temp_file("");
-  Options options;
-  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // The leak checker cannot run under ptrace.
-  const Ended ended = run({testing_support::find_program("strace"), "-qq", "-e", "trace=write", "-e", "signal=none",
-                           "-o", trace, TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")},
-                          options);
+  const Ended ended = testing_support::run_under_strace({"-e", "trace=write", "-e", "signal=none", "-o", trace},
+                                                        {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
   EXPECT_EQ(ended.code, 0) << ended.err;
   EXPECT_EQ(testing_support::read_file(trace),
             "write(1, \"Counts : (3, 2), solution 6\\n\", 28) = 28\n"
