@@ -7,14 +7,9 @@ if(NOT EXISTS "${TARVIK_GTEST_SOURCE}/CMakeLists.txt")
 endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-# Built with its own warnings, not with this project's stricter ones made errors; the other
+# Built with its own warnings, since it does not link the project's (tarvik_warnings); the other
 # options (stack probing, the prefix maps) hold for it too.
-get_directory_property(tarvik_own_options COMPILE_OPTIONS)
-set(tarvik_gtest_options "${tarvik_own_options}")
-list(FILTER tarvik_gtest_options EXCLUDE REGEX "^-W")
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "${tarvik_gtest_options}")
 add_subdirectory("${TARVIK_GTEST_SOURCE}" "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "${tarvik_own_options}")
 # GCC 12 sees an overlapping copy that cannot happen in the C++ library's string code that
 # GoogleTest inlines at -O3, and says so at every build.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
