@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/install-deps over a list of its own: a package that is there, and packages whose command
 # or header is missing. It must name each missing one with its package and fail, without calling
-# apt-get, when TARVIK_NO_INSTALL=1 is set or there is no apt-get; do nothing when all are there;
-# and otherwise install exactly the missing packages and check them again.
+# apt-get, when TARVIK_NO_INSTALL=1 is set or there is no apt-get; do nothing when all are there,
+# also with a CXX that is a full path or carries flags; and otherwise install exactly the missing
+# packages and check them again.
 # Usage: install_deps_test.sh SOURCE-DIR
 set -euo pipefail
 script="$1/tools/install-deps"
@@ -72,6 +73,11 @@ ln -s "$work/apt-get" "$work/bin/apt-get"
 ln -s "$work/sudo" "$work/bin/sudo"
 run present.txt
 [[ $status == 0 && ! -e "$work/calls" ]] || fail "all present: apt-get was called, or status $status"
+# CXX as CMake takes it: a full path, and flags after the compiler.
+for cxx in "c++ -O1" "$(command -v c++)" "$(command -v c++) -O1 -DTARVIK_FLAG=1"; do
+  run present.txt CXX="$cxx"
+  [[ $status == 0 && ! -e "$work/calls" ]] || fail "CXX=\"$cxx\": status $status, apt-get called: $out"
+done
 
 run missing.txt TARVIK_NO_INSTALL=1
 [[ $status != 0 && ! -e "$work/calls" ]] || fail "TARVIK_NO_INSTALL=1: status $status, apt-get called: $(cat "$work/calls" 2>/dev/null)"
