@@ -1,28 +1,46 @@
 #!/usr/bin/env bash
-# Cross-builds tarvik for s390x, a big-endian Debian architecture, and runs it under qemu-user:
-# the shipped program on its built-in list, and the test program that reads a named list on
-# crafted lists (every length of line from 1 to 20 digits, every alignment of a line to the word
-# reader's eight-byte words, the other forms a line may take, and the errors). Each answer, its
-# standard output, standard error and exit status, must be the one the x86-64 build gives.
-# Needs the packages g++-s390x-linux-gnu and qemu-user (tools/install-deps installs them).
-# Usage: tools/cross-s390x
+# Cross-builds tarvik with the configure preset PRESET, whose toolchain names another processor,
+# and runs it under the emulator that the toolchain names: the shipped program on its built-in
+# list, and the test program that reads a named list on 520 crafted lists (every length of line
+# from 1 to 20 digits, every alignment of a line to the word reader's eight-byte words, the other
+# forms a line may take, and the errors). Each answer, its standard output, standard error and
+# exit status, must be the one that the build for this machine gives.
+# Both builds are folders of its own, build-cross/native and build-cross/PRESET, never one that a
+# test run may be using. A preset whose compiler or emulator is not installed skips.
+# Usage: bash tests/cross_answers.sh PRESET
 set -euo pipefail
+preset=$1
 cd "$(dirname "$0")/.."
-root=/usr/s390x-linux-gnu
-for tool in s390x-linux-gnu-g++ qemu-s390x; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (tools/install-deps installs it)"; exit 1; }
-done
+native_dir=build-cross/native
+cross_dir=build-cross/$preset
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Quiet unless a step fails.
 quietly() { "$@" >"$work/step.log" 2>&1 || { cat "$work/step.log"; echo "failed: $*"; exit 1; }; }
-quietly cmake --preset default
-quietly cmake --build --preset default --target tarvik tarvik_from_file
-quietly cmake --preset s390x
-quietly cmake --build --preset s390x
-emulator=(qemu-s390x -L "$root")
-# The ELF header's byte order: 2 is big-endian.
-[[ $(od -An -tu1 -j5 -N1 build-s390x/tarvik) == *2 ]] || { echo "build-s390x/tarvik is not a big-endian program"; exit 1; }
+quietly cmake --preset default -B "$native_dir"
+quietly cmake --build "$native_dir" --target tarvik tarvik_from_file
+if ! cmake --preset "$preset" -B "$cross_dir" >"$work/step.log" 2>&1; then
+  # What CMake says of a compiler or program that is not there.
+  missing=$(grep -E -A2 'is not a full path and was not found|Could not find [A-Z_]+ using' "$work/step.log" |
+    tr -s ' \n' ' ' || true)
+  if [[ -n "$missing" ]]; then
+    echo "SKIP: preset $preset needs what is not installed:$missing"
+    exit 77
+  fi
+  cat "$work/step.log"
+  echo "failed: cmake --preset $preset"
+  exit 1
+fi
+quietly cmake --build "$cross_dir" --target tarvik tarvik_from_file
+# The emulator as the toolchain gave it, a list of words.
+emulator_list=$(sed -n 's/^TARVIK_EMULATOR:INTERNAL=//p' "$cross_dir/CMakeCache.txt")
+[[ -n "$emulator_list" ]] || { echo "preset $preset names no emulator (CMAKE_CROSSCOMPILING_EMULATOR)"; exit 1; }
+IFS=';' read -ra emulator <<<"$emulator_list"
+# The ELF header's machine, two bytes at 18, and its byte order at 5 (1 little, 2 big-endian).
+machine() { od -An -tx1 -j18 -N2 "$1" | tr -d ' '; }
+[[ $(machine "$cross_dir/tarvik") != $(machine "$native_dir/tarvik") ]] ||
+  { echo "$cross_dir/tarvik is built for this machine's processor, not another"; exit 1; }
+[[ $(od -An -tu1 -j5 -N1 "$cross_dir/tarvik" | tr -d ' ') == 2 ]] && order=big-endian || order=little-endian
 
 lists=$work/lists
 mkdir -p "$lists"
@@ -78,7 +96,7 @@ add $'+\n' "sign-only"
 add "" "empty-list"
 add "$(seq 1 74)"$'\n77\n' "path-count-overflow"
 
-read_alike() { # name x86-64-program s390x-program [list]
+read_alike() { # name native-program cross-program [list]
   local name=$1 native=$2 cross=$3
   shift 3
   local status_native=0 status_cross=0
@@ -86,7 +104,7 @@ read_alike() { # name x86-64-program s390x-program [list]
   "${emulator[@]}" "$cross" "$@" >"$work/cross.out" 2>"$work/cross.err" || status_cross=$?
   if [[ $status_native != "$status_cross" ]] || ! cmp -s "$work/native.out" "$work/cross.out" ||
     ! cmp -s "$work/native.err" "$work/cross.err"; then
-    echo "FAIL: $name: s390x answered differently (status $status_cross, x86-64 $status_native)"
+    echo "FAIL: $name: $preset answered differently (status $status_cross, this machine $status_native)"
     diff "$work/native.out" "$work/cross.out" | head -5 || true
     diff "$work/native.err" "$work/cross.err" | head -5 || true
     return 1
@@ -95,14 +113,14 @@ read_alike() { # name x86-64-program s390x-program [list]
 
 failures=0
 reports=0
-read_alike "built-in list" build/tarvik build-s390x/tarvik || failures=$((failures + 1))
+read_alike "built-in list" "$native_dir/tarvik" "$cross_dir/tarvik" || failures=$((failures + 1))
 for list in "$lists"/*; do
-  read_alike "$(basename "$list")" build/tests/tarvik_from_file build-s390x/tests/tarvik_from_file "$list" ||
+  read_alike "$(basename "$list")" "$native_dir/tests/tarvik_from_file" "$cross_dir/tests/tarvik_from_file" "$list" ||
     failures=$((failures + 1))
   [[ -s "$work/native.out" ]] && reports=$((reports + 1))
 done
 if ((failures > 0)); then
-  echo "s390x: $failures of $((n + 1)) answers differ from x86-64"
+  echo "$preset: $failures of $((n + 1)) answers differ from $(uname -m)'s"
   exit 1
 fi
-echo "s390x: the built-in list and $n crafted lists ($reports of them read to a full report) answered as on x86-64"
+echo "$preset ($order, under ${emulator[0]##*/}): the built-in list and $n crafted lists ($reports of them read to a full report) answered as on $(uname -m)"
