@@ -149,8 +149,9 @@ configure -DTARVIK_LIST_CHECK=warn
 
 # Make, CMake's default generator, does not run a command again when only its arguments change,
 # as Ninja does: turning warnings into errors must still check the list again. Each edit of the
-# list is picked up there too. Warnings of the compiler made errors leave the list's alone.
-make_build=(cmake --build "$work/make" --target tarvik -j 4)
+# list is picked up there too. Warnings of the compiler made errors leave the list's alone. Its jobs,
+# like every build's, follow CMAKE_BUILD_PARALLEL_LEVEL.
+make_build=(cmake --build "$work/make" --target tarvik)
 cmake -S "$source_dir" -B "$work/make" -G "Unix Makefiles" -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF \
   -DTARVIK_WERROR=ON -DTARVIK_LIST="$list" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
 "${make_build[@]}" >"$work/build.log" 2>&1 ||
