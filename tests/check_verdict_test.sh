@@ -2,8 +2,10 @@
 # The test command's verdict, counted from what each suite itself reports: a small CMake project
 # whose tests pass, fail, skip by status 77 or by GoogleTest's skip line, cannot start, or are
 # disabled, run through tools/suite.sh beside one-unit suites that pass, fail or skip. Every suite
-# must run, each skip must be listed with its reason, the last line must count them all, and the
-# status must say whether anything failed.
+# must run, each skip must be listed with its reason, a parameterised test named once, the last
+# line must count them all, and the status must say whether anything failed. Then tools/check as a
+# whole, on lists of suites of its own: the counted last line, and a status that is non-zero
+# whenever a suite failed or no verdict was reached.
 # Usage: check_verdict_test.sh SOURCE-DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -28,6 +30,8 @@ if(NOT EMPTY)
   add_test(NAME cannot_start COMMAND "${CMAKE_CURRENT_BINARY_DIR}/no-such-program")
   add_test(NAME switched_off COMMAND true)
   set_tests_properties(switched_off PROPERTIES DISABLED TRUE)
+  # As GoogleTest's discovery names a parameterised test: its value after the name.
+  add_test(NAME "Rows/Parse.Reads/0  # GetParam() = 7" COMMAND sh -c "echo 'read 8'; exit 1")
 endif()
 CMAKE
 cat >"$work/project/CMakePresets.json" <<'JSON'
@@ -55,29 +59,32 @@ run_suites() {  # Runs the suites given as lines of a script; output to $work/ou
 }
 
 run_suites '
-  suite tests preset_tests some
-  suite empty preset_tests none
+  suite tests "$source_dir/tools/preset-tests" some
+  suite empty "$source_dir/tools/preset-tests" none
   suite unit_passes true
   suite unit_fails sh -c "echo broken; exit 3"
   suite unit_skips sh -c "echo \"SKIP: no emulator\"; exit 77"
   suite unit_77_without_reason sh -c "exit 77"'
 out=$(cat "$work/out")
-[[ $(tail -n 1 <<<"$out") == "2 passed, 5 failed, 4 skipped" ]] || fail "wrong verdict: $(tail -n 1 <<<"$out")"
+[[ $(tail -n 1 <<<"$out") == "2 passed, 6 failed, 4 skipped" ]] || fail "wrong verdict: $(tail -n 1 <<<"$out")"
 [[ $(cat "$work/status") != 0 ]] || fail "status 0 although suites failed"
 [[ $(grep -c '^== ' <<<"$out") == 6 ]] || fail "not every suite ran"
-grep -qE '^   tests: 1 passed, 2 failed, 3 skipped \(' <<<"$out" || fail "the project's tests were not counted"
+grep -qE '^   tests: 1 passed, 3 failed, 3 skipped \(' <<<"$out" || fail "the project's tests were not counted"
 for line in \
   "  tests: shell_skip: no <widget> & no \"gadget\"" \
   "  tests: gtest_skip: the runtime takes over" \
   "  tests: switched_off: disabled" \
   "  unit_skips: no emulator" \
   "  tests: fails" \
+  "  tests: Rows/Parse.Reads/0" \
+  "    read 8" \
   "    expected 2, got 3" \
   "  unit_fails: exit status 3; see build-check/unit_fails.log" \
   "  unit_77_without_reason: exit status 77; see build-check/unit_77_without_reason.log"; do
   grep -qxF -- "$line" <<<"$out" || fail "no line \"$line\""
 done
 grep -qE '^  tests: cannot_start' <<<"$out" || fail "a test that cannot start is not listed as failed"
+if grep -qF 'GetParam' <<<"$out"; then fail "a parameterised test is named with its value: $(grep -F GetParam <<<"$out")"; fi
 grep -qE '^  empty: ended with status [1-9]' <<<"$out" || fail "a suite with no test is not a failure"
 [[ -s "$work/project/build-check/unit_fails.log" ]] || fail "no log of the failing suite"
 ((failures == 0)) || { echo "--- its output:"; echo "$out"; }
@@ -86,5 +93,35 @@ run_suites 'suite one true; suite two echo done'
 [[ $(tail -n 1 "$work/out") == "2 passed, 0 failed, 0 skipped" && $(cat "$work/status") == 0 ]] ||
   fail "all passing: $(tail -n 1 "$work/out"), status $(cat "$work/status")"
 
+# tools/check itself, in a tree of its own so that its logs are its own.
+mkdir -p "$work/tree/tools"
+cp "$source_dir/tools/check" "$source_dir/tools/suite.sh" "$work/tree/tools/"
+check() {  # LIST: runs tools/check on LIST; output to $work/out, status to $work/status.
+  set +e
+  bash "$work/tree/tools/check" "$1" >"$work/out" 2>&1 </dev/null
+  echo $? >"$work/status"
+  set -e
+}
+# One suite of each outcome, with the comments and blank lines a list may hold.
+cat >"$work/mixed.txt" <<'LIST'
+# a comment, then a blank line
+passes true
+
+fails sh -c "echo 'broken'; exit 1"
+skips sh -c "echo 'SKIP: no such machine'; exit 77"
+LIST
+check "$work/mixed.txt"
+[[ $(tail -n 1 "$work/out") == "1 passed, 1 failed, 1 skipped" ]] || fail "tools/check's verdict: $(tail -n 1 "$work/out")"
+[[ $(cat "$work/status") != 0 ]] || fail "tools/check: status 0 although a suite failed"
+[[ $(grep -c '^== ' "$work/out") == 3 ]] || fail "tools/check did not run the three suites: $(cat "$work/out")"
+grep -qxF "  skips: no such machine" "$work/out" || fail "tools/check did not list the skip with its reason"
+printf 'passes true\nalso echo fine\n' >"$work/passing.txt"
+check "$work/passing.txt"
+[[ $(tail -n 1 "$work/out") == "2 passed, 0 failed, 0 skipped" && $(cat "$work/status") == 0 ]] ||
+  fail "tools/check, all passing: $(tail -n 1 "$work/out"), status $(cat "$work/status")"
+check "$work/no-such-list.txt"
+[[ $(cat "$work/status") != 0 ]] || fail "tools/check without its list of suites: status 0"
+if grep -qE '^[0-9]+ passed, ' "$work/out"; then fail "tools/check without its list of suites gave a verdict"; fi
+
 ((failures == 0)) || exit 1
-echo "verdict: each suite ran and each outcome was counted and listed as the suites reported it"
+echo "verdict: each suite ran and each outcome was counted and listed as the suites reported it, by tools/check too"

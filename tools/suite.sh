@@ -1,19 +1,19 @@
 # The machinery of tools/check, sourced by it: a list of suites, each run whatever happened to
 # the ones before it, and one verdict counted from the suites' own results.
 #
-#   suite NAME COMMAND...    runs COMMAND from the source tree, its output into build-check/NAME.log.
-#                            When COMMAND leaves a JUnit file at $TARVIK_JUNIT (preset_tests does),
-#                            each test in it is one unit; otherwise COMMAND is one unit, skipped when
-#                            it exits 77 and says why on a line "SKIP: REASON".
-#   preset_tests PRESET      configures, builds and tests with the presets named PRESET, as
-#                            `cmake --workflow --preset PRESET` does, writing the JUnit file.
+#   suite NAME COMMAND...    runs COMMAND from the current folder, its output into
+#                            build-check/NAME.log. When COMMAND leaves a JUnit file at $TARVIK_JUNIT
+#                            (tools/preset-tests does), each test in it is one unit; otherwise
+#                            COMMAND is one unit, skipped when it exits 77 and says why on a line
+#                            "SKIP: REASON".
 #   verdict                  lists each skipped test with its reason and each failure, ends with the
 #                            line "N passed, M failed, K skipped" and returns non-zero if M > 0.
 #
 # The caller runs without `set -e`: a failing suite must not end the list.
 # TARVIK_CHECK_VERBOSE=1 shows each suite's output as it runs, not only when it fails.
 
-check_logs=${check_logs:-build-check}
+# The one folder that this deletes and writes, always this one, under the current folder.
+check_logs=build-check
 passed=0
 failed=0
 skipped=0
@@ -77,13 +77,6 @@ junit_output() {
     /<\/testcase>/ { name = ""; next }
     name == wanted && !/^[ \t]*<(skipped|failure) / { sub(/^[ \t]*<system-out>/, ""); sub(/<\/system-out>$/, ""); print }
   ' "$1" | sed -e 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' | tail -n 40
-}
-
-preset_tests() {
-  local preset=$1
-  cmake --preset "$preset" || return
-  cmake --build --preset "$preset" || return
-  ctest --preset "$preset" --output-junit "$TARVIK_JUNIT"
 }
 
 suite() {
