@@ -1,5 +1,17 @@
-# Shared by the whole-run benchmarks, which source it from the top of the tree: the list they
-# embed, the programs built with it, and the one target for peak memory.
+# Shared by the benchmark scripts, which source it from the top of the tree: the list they embed,
+# the programs built with it, the one target for peak memory, and the line that says where and on
+# what they measured.
+
+# measured_on: one line naming the machine and the commit, printed before the figures, since
+# figures mean little without them.
+measured_on() {
+  local machine commit
+  machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) CPUs"
+  if lscpu | grep -q '^Hypervisor vendor'; then machine="$machine, a virtual machine"; fi
+  commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+  if [[ -n $(git status --porcelain --untracked-files=no 2>/dev/null) ]]; then commit="$commit with changes"; fi
+  echo "measured on $machine; commit $commit; $(date +%F)"
+}
 
 # make_list N FILE: N values, one-steps and three-steps taking turns, shuffled with a fixed seed
 # so that the sort has real work; every chain of it is one the census accepts.
@@ -8,8 +20,8 @@ make_list() {
     shuf --random-source=<(yes) >"$2"
 }
 
-# build_tarvik LIST DIR: the program alone, in Release, with LIST (an absolute path) embedded;
-# the program is DIR/tarvik.
+# build_tarvik LIST DIR: the program alone, in Release, with LIST (an absolute path, or empty for
+# the built-in list) embedded; the program is DIR/tarvik.
 build_tarvik() {
   cmake -S . -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF \
     -DTARVIK_LIST="$1" >/dev/null

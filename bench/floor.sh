@@ -18,6 +18,7 @@ build_floor "$list" "$work/floor"
 tarvik=$work/tarvik/tarvik
 floor=$work/floor
 
+measured_on
 # A floor that answers differently measures nothing.
 if ! cmp -s <("$tarvik") <("$floor"); then
   echo "the floor and tarvik disagree on $list" >&2

@@ -3,8 +3,10 @@
 # the same file, for embedded chains of 10^2 to 10^7 values (one-steps and three-steps taking
 # turns, shuffled). For each, the best wall time of several runs and the user-space instructions,
 # both per value; a linear cost shows as a flat line. Prints a table and draws it in two panels,
-# time and instructions, each on its own logarithmic axis.
-# Usage: bench/growth.sh [--update-doc] [--redraw] [LARGEST-POWER-OF-TEN]   (default 7)
+# time and instructions, each on its own logarithmic axis. Each slow step says on standard error
+# what it measures, and how long it took.
+# Usage: bench/growth.sh [--update-doc] [--redraw] [LARGEST-POWER-OF-TEN]   (default 7; 5 is the
+# quick form)
 # Everything, the picture growth.png included, goes to build-bench/growth/; --update-doc then
 # copies the picture over doc/growth.png, the one the README shows. --redraw measures nothing and
 # draws the picture again from the last measurement's data.
@@ -28,6 +30,10 @@ mkdir -p "$work"
 data="$work/growth.dat"
 picture="$work/growth.png"
 
+# step WHAT ... done_step: says on standard error what is being measured, then how long it took.
+step() { printf '%s ... ' "$1" >&2; step_start=$EPOCHREALTIME; }
+done_step() { awk -v a="$step_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f s\n", b - a }' >&2; }
+
 if ((measure)); then
   # Instructions in user space: perf where the machine counts them (a virtual machine often does
   # not, and perf then prints "<not supported>"), else callgrind, slower, counting the same thing.
@@ -41,25 +47,38 @@ if ((measure)); then
     }
   fi
 
-  machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) CPUs"
-  if lscpu | grep -q '^Hypervisor vendor'; then machine="$machine, a virtual machine"; fi
+  on=$(measured_on)
+  echo "$on"
   {
     echo "# values, then for tarvik, the floor and sort -n: ns/value; then the same order: instructions/value"
-    echo "# caption: wall time: best of $runs runs of each; instructions in user space, counted by $counter; on $machine"
+    echo "# caption: wall time: best of $runs runs of each; instructions in user space, counted by $counter; ${on#measured }"
   } >"$data"
   printf '%-9s %13s %13s %13s %14s %14s %14s\n' values "tarvik ns" "floor ns" "sort -n ns" "tarvik instr." "floor instr." "sort -n instr."
   for ((power = 2; power <= largest; ++power)); do
     n=$((10 ** power))
     list="$PWD/$work/list-$n.txt"
+    step "10^$power values: building tarvik and the floor"
     make_list "$n" "$list"
     build_tarvik "$list" "$work/tarvik"
     build_floor "$list" "$work/floor"
+    done_step
     if ! cmp -s <("$work/tarvik/tarvik") <("$work/floor"); then
       echo "the floor and tarvik disagree on $list" >&2
       exit 1
     fi
+    step "10^$power values: wall time, best of $runs runs each of tarvik, the floor and sort -n"
     times=("$(best "$work/tarvik/tarvik")" "$(best "$work/floor")" "$(best sort -n "$list")")
-    counts=("$(instructions "$work/tarvik/tarvik")" "$(instructions "$work/floor")" "$(instructions sort -n "$list")")
+    done_step
+    counts=()
+    for program in tarvik floor "sort -n"; do
+      step "10^$power values: instructions of $program ($counter)"
+      case $program in
+        tarvik) counts+=("$(instructions "$work/tarvik/tarvik")") ;;
+        floor) counts+=("$(instructions "$work/floor")") ;;
+        *) counts+=("$(instructions sort -n "$list")") ;;
+      esac
+      done_step
+    done
     awk -v n="$n" -v times="${times[*]}" -v counts="${counts[*]}" 'BEGIN {
       split(times, t, " "); split(counts, c, " ")
       printf "%d %.2f %.2f %.2f %.1f %.1f %.1f\n", n, t[1] * 1e9 / n, t[2] * 1e9 / n, t[3] * 1e9 / n,

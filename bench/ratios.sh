@@ -2,7 +2,10 @@
 # The path count at 10^6 values against copying and sorting the same values, from one run.
 # Usage: bench/ratios.sh [path/to/tarvik_bench]   (default: build/bench/tarvik_bench)
 set -euo pipefail
-bench=${1:-build/bench/tarvik_bench}
+bench=$(realpath "${1:-build/bench/tarvik_bench}")
+cd "$(dirname "$0")/.."
+source bench/common.sh
+measured_on
 "$bench" --benchmark_filter='/1000000$' --benchmark_format=csv 2>/dev/null |
   awk -F, '/^"BM_/ { gsub(/"/, "", $1); t[$1] = $3 }
     END {

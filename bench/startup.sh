@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Instructions of one whole run of tarvik against a minimal C program, linked the same way
 # (dynamically, against the C library), that writes the same two lines with two write calls; and,
-# as a reference, the same program in C++, to show what the C++ runtime costs by itself.
-# Usage: bench/startup.sh [path/to/tarvik]   (default: build/tarvik)
+# as a reference, the same program in C++, to show what the C++ runtime costs by itself. It builds
+# its own tarvik with the built-in list, whatever list another build embeds.
+# Usage: bench/startup.sh   (builds under build-bench/startup/)
 set -euo pipefail
-tarvik=${1:-build/tarvik}
+cd "$(dirname "$0")/.."
+source bench/common.sh
+build_tarvik "" build-bench/startup
+tarvik=build-bench/startup/tarvik
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+measured_on
 
 "$tarvik" >"$work/lines"
 first=$(sed -n 1p "$work/lines")

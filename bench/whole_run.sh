@@ -12,6 +12,7 @@ mkdir -p "$work"
 list="$PWD/$work/list.txt"
 make_list "$n" "$list"
 build_tarvik "$list" "$work/tarvik"
+measured_on
 ours=$(best "$work/tarvik/tarvik")
 theirs=$(best sort -n "$list")
 echo "best of $runs runs: tarvik ${ours} s, sort -n ${theirs} s"
