@@ -53,7 +53,8 @@ template <std::size_t FrameBytes>
 
 void wild_write() {
   volatile std::uintptr_t address = 16;
-  *reinterpret_cast<volatile int*>(address) = 1;  // NOLINT(performance-no-int-to-ptr): the fault is the point
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point.
+  *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 void say(std::string_view text) { (void)!write(1, text.data(), text.size()); }
@@ -120,7 +121,8 @@ void write_below_stack() {
   limit.rlim_cur = stack.end - stack.start;
   if (setrlimit(RLIMIT_STACK, &limit) != 0) std::abort();
   volatile std::uintptr_t address = stack.start - page + 8;
-  *reinterpret_cast<volatile int*>(address) = 1;  // NOLINT(performance-no-int-to-ptr): the fault is the point
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point.
+  *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 // A SIGSEGV queued by this process, posing as a fault in the guard page.
@@ -128,8 +130,8 @@ void queue_forged_fault() {
   siginfo_t info{};
   info.si_signo = SIGSEGV;
   info.si_code = SI_QUEUE;
-  info.si_addr =
-      reinterpret_cast<void*>(stack_mapping().start - page + 8);  // NOLINT(performance-no-int-to-ptr): a forged address
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a forged address.
+  info.si_addr = reinterpret_cast<void*>(stack_mapping().start - page + 8);
   syscall(SYS_rt_sigqueueinfo, getpid(), SIGSEGV, &info);
 }
 
@@ -230,7 +232,8 @@ void body() {
   }
   if (is("non-canonical")) {
     volatile std::uintptr_t address = std::uintptr_t{1} << 63;
-    *reinterpret_cast<volatile int*>(address) = 1;  // NOLINT(performance-no-int-to-ptr): the fault is the point
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point.
+    *reinterpret_cast<volatile int*>(address) = 1;
   }
   if (is("list-near-limit")) tarvik::report(list_text);
   if (is("below-stack")) write_below_stack();

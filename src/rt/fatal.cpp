@@ -31,8 +31,8 @@ _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* counter) {
   line << "  " << index++ << ": 0x";
   for (int shift = 60; shift >= 0; shift -= 4) line << std::string_view(&"0123456789abcdef"[(ip >> shift) & 0xf], 1);
   // Only symbols the dynamic loader can see have names here; the rest stay addresses.
-  // The unwinder gives the return address as an integer; dladdr takes it back as a pointer.
-  void* const address = reinterpret_cast<void*>(ip);  // NOLINT(performance-no-int-to-ptr)
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the unwinder gives the address as an integer.
+  void* const address = reinterpret_cast<void*>(ip);
   Dl_info info;
   if (dladdr(address, &info) != 0 && info.dli_sname != nullptr) {
     // The stop is not a signal handler and has allocated its exception already, so the demangler
@@ -40,7 +40,7 @@ _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* counter) {
     int status = 0;
     char* const demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
     line << " - " << (status == 0 && demangled != nullptr ? demangled : info.dli_sname);
-    std::free(demangled);  // NOLINT(cppcoreguidelines-no-malloc): the demangler's buffer comes from malloc.
+    std::free(demangled);  // The demangler's buffer comes from malloc.
   }
   line << end_line;
   raw_write(stderr_fd, line.view());
