@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The commands the README and the manual page give work as written. Every preset the README tells
-# a reader to use exists, of the kind the command needs: `cmake --preset P` a configure preset,
-# `cmake --build --preset P` a build preset, `cmake --workflow --preset P` a workflow preset,
-# `ctest --preset P` a test preset. Each row of the contributors' table of presets names a
-# configure preset and the build folder it really uses. The manual page's rebuild command, in its
-# NOTES, is the README's.
+# The commands and files that the documents name are there, as written. Every preset that
+# README.md, CONTRIBUTING.md or bench/README.md tells a reader to use exists, of the kind the
+# command needs: `cmake --preset P` a configure preset, `cmake --build --preset P` a build preset,
+# `cmake --workflow --preset P` a workflow preset, `ctest --preset P` a test preset. Each row of
+# the contributors' table of presets names a configure preset and the build folder it really
+# uses. Every script and file that CONTRIBUTING.md and bench/README.md name exists; the source map
+# names every top-level folder and every tool and script; the table of suites is tools/suites.txt's
+# list, in its order. The manual page's rebuild command, in its NOTES, is the README's.
 # Usage: readme_commands_test.sh SOURCE-DIR [README [MANUAL-PAGE]]
 #   (defaults: SOURCE-DIR/README.md, SOURCE-DIR/doc/tarvik.1.in)
 set -euo pipefail
@@ -12,6 +14,8 @@ source_dir=$(cd "$1" && pwd)
 readme=$(realpath "${2:-$source_dir/README.md}")
 manual=$(realpath "${3:-$source_dir/doc/tarvik.1.in}")
 cd "$source_dir"
+contributing=CONTRIBUTING.md
+bench=bench/README.md
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -34,12 +38,12 @@ while read -r command; do
     "ctest --preset "*) kind=test list=$test ;;
   esac
   named=$((named + 1))
-  grep -qxF "$preset" <<<"$list" || fail "the README runs \`$command\`: there is no $kind preset \"$preset\""
-done < <(grep -oE '(cmake|ctest)( --build| --workflow)? --preset [A-Za-z0-9_-]+' "$readme")
+  grep -qxF "$preset" <<<"$list" || fail "a document runs \`$command\`: there is no $kind preset \"$preset\""
+done < <(grep -ohE '(cmake|ctest)( --build| --workflow)? --preset [A-Za-z0-9_-]+' "$readme" "$contributing" "$bench")
 
 # The table's rows: | `name` | `folder/` | ...
-rows=$(sed -nE 's/^\| `([A-Za-z0-9_-]+)` \| `(build[^`]*)\/` \|.*/\1 \2/p' "$readme")
-[[ -n "$rows" ]] || fail "the README has no table of presets and their build folders"
+rows=$(sed -nE 's/^\| `([A-Za-z0-9_-]+)` \| `(build[^`]*)\/` \|.*/\1 \2/p' "$contributing")
+[[ -n "$rows" ]] || fail "$contributing has no table of presets and their build folders"
 # A preset's build folder, following what it inherits, as the preset file writes it.
 folder_script=$(mktemp)
 trap 'rm -f "$folder_script"' EXIT
@@ -88,5 +92,40 @@ if sed -n '/^\.SH NOTES/,/^\.SH /p' "$manual" | grep -q 'src/'; then
   fail "the manual page's NOTES name a file of the source tree, which a package user does not have"
 fi
 
+# Every path in code that the contributors' and the benchmarks' documents give: a word with a
+# slash, or a file of the tree's kinds, that is not a build folder's, an absolute path, a
+# header's include name or a placeholder in capitals. A pattern (`src/report.*`) names the files it matches.
+paths=0
+while read -r document word; do
+  paths=$((paths + 1))
+  [[ $document == "$bench" && $word == ../* ]] && word=bench/$word
+  compgen -G "$word" >/dev/null || fail "$document names $word, which does not exist"
+done < <(for document in "$contributing" "$bench"; do
+  grep -oE '`[^`]+`|\]\([^)]+\)' "$document" | tr -d '`' | sed -E 's/^\]\((.*)\)$/\1/' | tr ' ' '\n' |
+    sed -E 's/[,;:)]+$//' | grep -E '/|\.(sh|txt|json|cmake|md|cpp|h|c|in|png)$|^LICENSE$|^\.[a-z-]+$' |
+    grep -vE '^(/|build|-|\$)|[="]|\.\.\.|(^|[/._-])(NAME|PRESET|SUITES|RUNS|VALUES|LARGEST|BENCH)([/._-]|$)' | sort -u | sed "s|^|$document |"
+done)
+((paths > 0)) || fail "the documents name no file at all"
+
+# The source map: the first cell of each row of the table after "## Source map".
+mapped=$(sed -n '/^## Source map/,/^## /p' "$contributing" | sed -nE 's/^\| ([^|]+) \|.*/\1/p' | grep -oE '`[^`]+`' | tr -d '`')
+[[ -n "$mapped" ]] || fail "$contributing has no source map"
+if [[ -e .git ]]; then tracked=$(git ls-files); else tracked=$(find . -type f ! -path './build*' ! -path './.git/*' | sed 's|^\./||'); fi
+# Every top-level folder, every tool and every script.
+required=$( (sed -nE 's|^([^/]+)/.*|\1/|p' <<<"$tracked" | sort -u; grep -E '^tools/|\.sh$' <<<"$tracked") | sort -u)
+while read -r path; do
+  found=0
+  for entry in $mapped; do
+    [[ $path == $entry || ${path%/} == "${entry%/}" ]] && found=1
+  done
+  ((found)) || fail "the source map in $contributing does not name $path"
+done <<<"$required"
+
+# The suites the test command runs and the ones the contributors' table lists, in the same order.
+suites=$(grep -vE '^[[:space:]]*(#|$)' tools/suites.txt | awk '{ print $1 }')
+listed_suites=$(sed -n '/^| Suite |/,/^$/p' "$contributing" | sed -nE 's/^\| `([^`]+)` \|.*/\1/p')
+[[ -n "$suites" && "$suites" == "$listed_suites" ]] ||
+  fail "$contributing lists the suites $(echo $listed_suites); tools/suites.txt runs $(echo $suites)"
+
 ((failures == 0)) || exit 1
-echo "the README names $named presets and table rows, each as it is; the manual page rebuilds as the README does"
+echo "the documents name $named presets and table rows and $paths files, each as it is, and every suite; the manual page rebuilds as the README does"
