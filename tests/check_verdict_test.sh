@@ -4,8 +4,9 @@
 # disabled, run through tools/suite.sh beside one-unit suites that pass, fail or skip. Every suite
 # must run, each skip must be listed with its reason, a parameterised test named once, the last
 # line must count them all, and the status must say whether anything failed. Then tools/check as a
-# whole, on lists of suites of its own: the counted last line, and a status that is non-zero
-# whenever a suite failed or no verdict was reached.
+# whole, on lists of suites of its own: the counted last line, a status that is non-zero whenever
+# a suite failed or no verdict was reached, and its logs in its own folder, whatever the
+# environment names.
 # Usage: check_verdict_test.sh SOURCE-DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -110,7 +111,12 @@ passes true
 fails sh -c "echo 'broken'; exit 1"
 skips sh -c "echo 'SKIP: no such machine'; exit 77"
 LIST
-check "$work/mixed.txt"
+# A folder that the environment names is not one the test command owns: it must survive.
+mkdir "$work/precious"
+echo "a user's file" >"$work/precious/file"
+check_logs="$work/precious" check "$work/mixed.txt"
+[[ -s "$work/precious/file" ]] || fail "tools/check deleted the folder that check_logs named"
+[[ -s "$work/tree/build-check/fails.log" ]] || fail "tools/check wrote no log of the failing suite in build-check/"
 [[ $(tail -n 1 "$work/out") == "1 passed, 1 failed, 1 skipped" ]] || fail "tools/check's verdict: $(tail -n 1 "$work/out")"
 [[ $(cat "$work/status") != 0 ]] || fail "tools/check: status 0 although a suite failed"
 [[ $(grep -c '^== ' "$work/out") == 3 ]] || fail "tools/check did not run the three suites: $(cat "$work/out")"
