@@ -153,12 +153,12 @@ WordLine read_words(const char* p) {
   std::uint64_t mask, bits;
   if (line_in(first, mask, bits)) {
     if (!all_digits(first, mask)) return {};
-    return {bits / 8, digits_value(first, mask, bits)};
+    return {static_cast<std::size_t>(bits / 8), digits_value(first, mask, bits)};
   }
   // Eight digits, then up to seven more and the line feed in the next word.
   const std::uint64_t second = load8(p + 8);
   if (!all_digits(first, ~std::uint64_t{0}) || !line_in(second, mask, bits) || !all_digits(second, mask)) return {};
-  return {8 + bits / 8,
+  return {static_cast<std::size_t>(8 + bits / 8),
           digits_value(first, ~std::uint64_t{0}, 64) * powers_of_ten[bits / 8] + digits_value(second, mask, bits)};
 }
 
