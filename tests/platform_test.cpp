@@ -122,7 +122,8 @@ TEST(Faults, EndAsTheirKindRequires) {
       fault("kill", false, SIGBUS, "", ""),
       fault("tgkill", false, SIGSEGV, "", ""),
       fault("queued-guard", false, SIGSEGV, "", ""),
-      fault("alloc", false, SIGABRT, "", "memory allocation of 4611686018427387904 bytes failed"),
+      fault("alloc", false, SIGABRT, "",
+            "memory allocation of " + std::to_string(testing_support::unmet_size) + " bytes failed"),
       fault("alloc-nothrow", true, 0, "null\n", ""),
       fault("list-near-limit", true, 0, "Counts : (1, 1359871), solution 1359871\nNumber of paths possible : 1\n", ""),
       fault("own-stack-large", false, SIGABRT, "alternate stack kept\n", overflowed),
@@ -456,19 +457,52 @@ TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
   EXPECT_GT(opens, 0) << "the trace saw no open at all, not even the loader's";
 }
 
-// valgrind, when it is installed and can run the programs under test: it runs only programs of
-// its own processor, and a cross build's run under an emulator. Decided without running them, so
-// that a program that valgrind fails on fails its test.
-std::string valgrind() {
-  return testing_support::emulated() ? std::string() : testing_support::find_program("valgrind");
+// valgrind, when it is installed and can start the programs under test, or why not. It runs only
+// programs of its own processor, and a cross build's run under an emulator. Whether it can start
+// one is found by trying, once: for a 32-bit x86 program it needs the symbols of that C library's
+// loader, which Debian ships only in the debug package of a foreign architecture. Only valgrind's
+// own start-up failure refuses; a program that valgrind fails on fails its test.
+struct Valgrind {
+  std::string path;     // Empty when it cannot run the programs under test.
+  std::string refused;  // Why not.
+};
+
+const Valgrind& valgrind_here() {
+  static const Valgrind found = [] {
+    Valgrind v;
+    if (testing_support::emulated()) {
+      v.refused = "the programs under test run under an emulator, which valgrind cannot run";
+      return v;
+    }
+    v.path = testing_support::find_program("valgrind");
+    if (v.path.empty()) {
+      v.refused = "valgrind is not installed";
+      return v;
+    }
+    const std::string err = run({v.path, "-q", TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")}).err;
+    const std::size_t at = err.find("Fatal error at startup");
+    if (at == std::string::npos) return v;
+    // Its own words, up to the fixes it suggests, without its line prefixes.
+    std::istringstream lines(err.substr(at, err.find("Possible fixes") - at));
+    v.refused = "valgrind cannot start the programs under test:";
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      for (std::string word; words >> word;)
+        if (word != "valgrind:") v.refused += " " + word;
+    }
+    v.path.clear();
+    return v;
+  }();
+  return found;
 }
-const char* const valgrind_missing = "valgrind is not installed, or the programs under test run under an emulator";
+
+std::string valgrind() { return valgrind_here().path; }
 
 // Every way the whole program can end, checked for memory errors and for blocks left behind.
 TEST(Valgrind, NoWayOutLosesABlock) {
   if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
   if (coverage) GTEST_SKIP() << "a coverage build's profile runtime allocates and writes at exit";
-  if (valgrind().empty()) GTEST_SKIP() << valgrind_missing;
+  if (valgrind().empty()) GTEST_SKIP() << valgrind_here().refused;
   std::string one_to_74;
   for (int v = 1; v <= 74; ++v) one_to_74 += std::to_string(v) + "\n";
   const struct {
@@ -502,7 +536,7 @@ TEST(Valgrind, NoWayOutLosesABlock) {
 TEST(Valgrind, AllocationsDoNotGrowWithTheList) {
   if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
   if (coverage) GTEST_SKIP() << "a coverage build's profile runtime allocates and writes at exit";
-  if (valgrind().empty()) GTEST_SKIP() << valgrind_missing;
+  if (valgrind().empty()) GTEST_SKIP() << valgrind_here().refused;
   const auto allocations = [](int values) {
     std::string list;
     for (int i = 0, v = 0; i < values; ++i) list += std::to_string(v += i % 2 == 0 ? 1 : 3) + "\n";
