@@ -31,9 +31,7 @@ std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
     const u64 x = rt::checked_sub(elt, acc.previous);
     if (x < 1 || x > 3) rt::panic(rt::Location::here(), "internal error: entered unreachable code");
     // An absent entry reads as 0, so inserting a first count of 1 is the same step as an update.
-    // Checked to be 1 to 3 just above: an index on every target's size_t.
-    const auto size = static_cast<std::size_t>(x);
-    acc.counts[size] = rt::add_at(acc.counts[size], u64{1});
+    acc.counts[static_cast<std::size_t>(x)] = rt::add_at(acc.counts[static_cast<std::size_t>(x)], u64{1});
     acc.previous = elt;
   };
   Acc acc{0, {}};
