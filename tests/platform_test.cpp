@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -41,6 +42,11 @@ constexpr bool sanitized = false;
 constexpr bool coverage = true;  // Every process writes its coverage profile when it exits.
 #else
 constexpr bool coverage = false;
+#endif
+#ifdef TARVIK_STACK_UNPROBED
+constexpr bool stack_probed = false;  // Configuring found the compiler's probing flags change no code.
+#else
+constexpr bool stack_probed = true;
 #endif
 
 const std::string overflowed = "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n";
@@ -110,7 +116,6 @@ TEST(Faults, EndAsTheirKindRequires) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults, stack overflow and allocation";
   std::vector<FaultCase> cases = {
       fault("overflow", false, SIGABRT, "", overflowed),
-      fault("overflow-large-frame", false, SIGABRT, "", overflowed),
       fault("frame-kept", true, 0, "frame kept\n", ""),
       fault("overflow-long-name", false, SIGABRT, "",
             "\nthread 'a thread whose name is far too long to fit in the ove...' "
@@ -130,8 +135,9 @@ TEST(Faults, EndAsTheirKindRequires) {
       fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed),
   };
   // A mask inherited from the parent does not keep the handler from its faults.
-  for (const FaultCase& unblocked : {cases[0], cases[2]}) {  // The overflow and the wild write.
-    FaultCase c = unblocked;
+  // Found by name: an index would pick another row once the table changes.
+  for (const std::string name : {"overflow", "wild"}) {
+    FaultCase c = *std::find_if(cases.begin(), cases.end(), [&](const FaultCase& row) { return row.name == name; });
     c.name += " with SIGSEGV and SIGBUS blocked";
     c.options.blocked_signals = {SIGSEGV, SIGBUS};
     cases.push_back(c);
@@ -171,6 +177,14 @@ struct ArrangedFault {
 void PrintTo(const ArrangedFault& a, std::ostream* out) { *out << a.name; }
 
 const ArrangedFault arranged_faults[] = {
+    {"overflow in frames of a megabyte",
+     [](std::string& refused) {
+       if (!stack_probed)
+         refused =
+             "the compiler emits no stack probes for this target, as configuring measured: a frame larger "
+             "than a page may leap past the guard page and end in a bare SIGSEGV";
+       return fault("overflow-large-frame", false, SIGABRT, "", overflowed);
+     }},
     {"unlimited stack stopped by an address-space limit",
      [](std::string& refused) {
        FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
