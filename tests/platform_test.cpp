@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -212,10 +213,18 @@ const ArrangedFault arranged_faults[] = {
          refused = loader + " is missing";
        }
        if (!refused.empty()) return c;  // The path below is built from the loader's.
-       // The kernel copies the path, 4,088 bytes with its null, to the stack's top, just below an
-       // 8-byte end mark: the string below it ends on a page boundary. Repeated slashes name the
-       // same file.
-       const std::size_t path_length = 4087;
+       // The kernel copies the path with its null to the stack's top, just below an end mark of one
+       // of its own pointers (8 bytes: a 64-bit kernel's, which runs 32-bit programs as well): a
+       // path that fills the rest of the top page leaves the string below it ending on a page
+       // boundary. Repeated slashes name the same file.
+       const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+       constexpr std::size_t end_mark = 8;
+       const std::size_t path_length = page - end_mark - 1;
+       if (page < 2 * end_mark || path_length >= PATH_MAX) {
+         refused = "with pages of " + std::to_string(page) + " bytes the path would take " +
+                   std::to_string(path_length + 1) + " bytes, past PATH_MAX (" + std::to_string(PATH_MAX) + ")";
+         return c;
+       }
        c.argv.insert(c.argv.begin(), std::string(path_length - loader.size() + 1, '/') + loader.substr(1));
        return c;
      }},
