@@ -11,11 +11,31 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lines.h"
+#include "target.h"
 
 namespace {
+
+// Standard error as the test expects it, without what an emulator adds when the abort ends the
+// process.
+class IsMessage : public testing::MatcherInterface<const std::string&> {
+ public:
+  explicit IsMessage(std::string message) : message_(std::move(message)) {}
+  bool MatchAndExplain(const std::string& err, testing::MatchResultListener*) const override {
+    return testing_support::without_emulator_lines(err) == message_;
+  }
+  void DescribeTo(std::ostream* out) const override { *out << "is \"" << message_ << "\" but for an emulator's lines"; }
+
+ private:
+  std::string message_;
+};
+
+testing::Matcher<const std::string&> is_message(const std::string& message) {
+  return testing::MakeMatcher(new IsMessage(message));
+}
 
 std::string bytes_failed(std::size_t bytes) {
   return "memory allocation of " + std::to_string(bytes) + " bytes failed";
@@ -37,7 +57,9 @@ TEST(AllocationFailed, NamesTheBytesOrBothFactorsWhereTheyPassASizeT) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    EXPECT_EXIT(rt::allocation_failed(c.count, c.size), testing::KilledBySignal(SIGABRT), testing::Eq(c.message));
+    // The child ends in the statement, holding the object the death test made for it.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+    EXPECT_EXIT(rt::allocation_failed(c.count, c.size), testing::KilledBySignal(SIGABRT), is_message(c.message));
   }
 }
 
@@ -91,7 +113,9 @@ TEST(ReadList, MoreLinesThanAVectorHoldsEndWithTheAllocationFailure) {
     if (lines.text.empty())
       GTEST_SKIP() << "no room for a text of " << c.line_feeds << " lines: a vector of this target holds " << most
                    << " values, and AllocationFailed shows the messages";
-    EXPECT_EXIT(tarvik::read_list(lines.text), testing::KilledBySignal(SIGABRT), testing::Eq(c.message));
+    // The child ends in the statement, holding the object the death test made for it.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+    EXPECT_EXIT(tarvik::read_list(lines.text), testing::KilledBySignal(SIGABRT), is_message(c.message));
   }
 }
 
