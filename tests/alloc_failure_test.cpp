@@ -108,11 +108,11 @@ TEST(ReadList, MoreLinesThanAVectorHoldsEndWithTheAllocationFailure) {
       {SIZE_MAX / 8, "memory allocation of " + std::to_string(SIZE_MAX / 8 + 1) + " elements of 8 bytes failed"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
     const RepeatedLines lines(c.line_feeds);
     if (lines.text.empty())
-      GTEST_SKIP() << "no room for a text of " << c.line_feeds << " lines: a vector of this target holds " << most
-                   << " values, and AllocationFailed shows the messages";
+      GTEST_SKIP() << "no room here for a text of " << c.line_feeds << " lines, as a vector of this target holds "
+                   << most << " values; AllocationFailed shows both messages through rt::allocation_failed";
+    SCOPED_TRACE(c.message);
     // The child ends in the statement, holding the object the death test made for it.
     // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
     EXPECT_EXIT(tarvik::read_list(lines.text), testing::KilledBySignal(SIGABRT), is_message(c.message));
