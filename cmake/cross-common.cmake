@@ -1,6 +1,7 @@
-# What every cross toolchain file shares, once it has named the target's processor and its Debian
+# What every cross toolchain file shares, once it has named the target's processor, its Debian
 # triplet (TARVIK_TARGET_TRIPLET), which names the cross compilers and the target's root, where
-# Debian's cross packages put the target's libraries.
+# Debian's cross packages put the target's libraries, and the user-mode emulator that runs its
+# programs here (TARVIK_TARGET_EMULATOR), or none when this machine's kernel runs them itself.
 
 # Another compiler may be named instead, such as clang++ with CMAKE_CXX_COMPILER_TARGET set to the
 # triplet. GoogleTest's own project enables C as well.
@@ -23,5 +24,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # ctest runs the test programs through the emulator, and the tests start their own children
 # through it too. Its -L root is where the target's loader and libraries are found.
-find_program(TARVIK_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${TARVIK_QEMU};-L;${TARVIK_TARGET_ROOT}")
+if(TARVIK_TARGET_EMULATOR)
+  find_program(TARVIK_QEMU ${TARVIK_TARGET_EMULATOR} REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${TARVIK_QEMU};-L;${TARVIK_TARGET_ROOT}")
+else()
+  # The programs run here as they are, each through the loader that it names, so the build may
+  # run what it builds, as the list's check does.
+  set(TARVIK_TARGET_RUNS_HERE ON)
+endif()

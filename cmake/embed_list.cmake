@@ -150,7 +150,7 @@ function(tarvik_check_list checker target)
     message(STATUS "The list is not checked: TARVIK_LIST_CHECK is off")
     return()
   endif()
-  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR AND NOT TARVIK_TARGET_RUNS_HERE)
     message(STATUS "The list is not checked: the checker is built for another machine, and "
                    "CMAKE_CROSSCOMPILING_EMULATOR names no way to run it here")
     return()
@@ -159,9 +159,15 @@ function(tarvik_check_list checker target)
   # Ninja and Make run the check again when the mode, and so its command, changes.
   get_filename_component(folder "${TARVIK_LIST_COPY}" DIRECTORY)
   set(stamp "${folder}/list-checked")
-  # Named as a target, the checker runs through CMAKE_CROSSCOMPILING_EMULATOR when cross-compiling.
+  # Named as a target, the checker runs through CMAKE_CROSSCOMPILING_EMULATOR when cross-compiling;
+  # a cross build that needs none runs it by its path, which CMake gives a target's name only
+  # when it knows a way to run it.
+  set(run_checker ${checker})
+  if(CMAKE_CROSSCOMPILING AND TARVIK_TARGET_RUNS_HERE)
+    set(run_checker "$<TARGET_FILE:${checker}>")
+  endif()
   add_custom_command(OUTPUT "${stamp}"
-    COMMAND ${checker} ${mode} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_NAME_FILE}"
+    COMMAND ${run_checker} ${mode} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_NAME_FILE}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
     DEPENDS ${checker} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_NAME_FILE}"
     COMMENT "Checking the list"

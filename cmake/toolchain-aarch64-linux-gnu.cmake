@@ -5,4 +5,5 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(TARVIK_TARGET_TRIPLET aarch64-linux-gnu)
+set(TARVIK_TARGET_EMULATOR qemu-aarch64)
 include("${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake")

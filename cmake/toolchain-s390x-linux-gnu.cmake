@@ -4,4 +4,5 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(TARVIK_TARGET_TRIPLET s390x-linux-gnu)
+set(TARVIK_TARGET_EMULATOR qemu-s390x)
 include("${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake")

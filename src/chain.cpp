@@ -16,7 +16,7 @@ using u64 = std::uint64_t;
 // table serves; a count is at least 1 once its size has been walked, so 0 stands for no entry.
 using Tally = std::array<u64, 4>;
 
-u64* find(Tally& tally, u64 step) { return tally[step] == 0 ? nullptr : &tally[step]; }
+u64* find(Tally& tally, std::size_t step) { return tally[step] == 0 ? nullptr : &tally[step]; }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
     const u64 x = rt::checked_sub(elt, acc.previous);
     if (x < 1 || x > 3) rt::panic(rt::Location::here(), "internal error: entered unreachable code");
     // An absent entry reads as 0, so inserting a first count of 1 is the same step as an update.
-    acc.counts[x] = rt::add_at(acc.counts[x], u64{1});
+    acc.counts[static_cast<std::size_t>(x)] = rt::add_at(acc.counts[static_cast<std::size_t>(x)], u64{1});
     acc.previous = elt;
   };
   Acc acc{0, {}};

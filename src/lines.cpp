@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "rt/alloc_failure.h"
 #include "rt/text.h"
 
 namespace tarvik {
@@ -153,12 +154,12 @@ WordLine read_words(const char* p) {
   std::uint64_t mask, bits;
   if (line_in(first, mask, bits)) {
     if (!all_digits(first, mask)) return {};
-    return {bits / 8, digits_value(first, mask, bits)};
+    return {static_cast<std::size_t>(bits / 8), digits_value(first, mask, bits)};
   }
   // Eight digits, then up to seven more and the line feed in the next word.
   const std::uint64_t second = load8(p + 8);
   if (!all_digits(first, ~std::uint64_t{0}) || !line_in(second, mask, bits) || !all_digits(second, mask)) return {};
-  return {8 + bits / 8,
+  return {static_cast<std::size_t>(8 + bits / 8),
           digits_value(first, ~std::uint64_t{0}, 64) * powers_of_ten[bits / 8] + digits_value(second, mask, bits)};
 }
 
@@ -183,7 +184,11 @@ std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where) 
   std::vector<std::uint64_t> folts;
   // Counted exactly rather than bounded: a bound would reserve address space several times the
   // list for short lines, which a limit on the address space may refuse.
-  folts.reserve(count_line_feeds(text) + 1);
+  // More than a vector can hold is an allocation that cannot be met, as on a 32-bit target a text
+  // of 2^28 short lines is: the same message and abort, not the vector's exception.
+  const std::size_t lines = count_line_feeds(text) + 1;
+  if (lines > folts.max_size()) rt::allocation_failed(lines, sizeof(std::uint64_t));
+  folts.reserve(lines);
   const char* const end = text.data() + text.size();
   for (const char* start = text.data(); start != end;) {
     // Nearly every line is a few digits: read a word at a time wherever two words are left.

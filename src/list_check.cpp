@@ -90,7 +90,7 @@ struct Unreadable {
 // overflowed.
 std::optional<Unreadable> read_line(std::string_view raw, bool ends_text, u64& value) {
   const std::string_view line = raw.ends_with('\r') ? raw.substr(0, raw.size() - 1) : raw;
-  const u64 plus = line.starts_with('+') ? 1 : 0;
+  const std::size_t plus = line.starts_with('+') ? 1 : 0;
   if (line.size() == plus) {
     if (plus != 0) return Unreadable{"Empty", 2, "it holds only a '+', and a sign needs digits after it"};
     if (!raw.empty()) return Unreadable{"Empty", 1, "it holds only a carriage return, and is empty without it"};

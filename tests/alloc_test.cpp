@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <new>
 
+#include "target.h"
+
 #ifndef __cpp_sized_deallocation
 // The replacement allocator defines the sized forms whether or not the compiler calls them
 // (clang does not by default); the tests call them by name.
@@ -44,7 +46,7 @@ void* keep(void* p) {
 TEST(Allocate, NonThrowingFormsReturnNullForWhatCannotBeMet) {
   if (sanitized) GTEST_SKIP() << "the sanitizer's allocator reports an impossible size instead of returning null";
   const std::size_t sizes[] = {
-      std::size_t{1} << 62,              // More than any address space.
+      testing_support::unmet_size,       // More than any address space.
       SIZE_MAX,                          // Rounded up to the huge page, it would wrap to 0.
       SIZE_MAX - huge_page + 2,          // The smallest size whose rounding wraps.
       SIZE_MAX - huge_page - huge_page,  // Rounds without wrapping, and still too big.

@@ -23,7 +23,7 @@ const char* const add = "attempt to add with overflow";
 const char* const sub = "attempt to subtract with overflow";
 
 List iota(std::uint64_t first, std::uint64_t last) {
-  List list(last - first + 1);
+  List list(static_cast<std::size_t>(last - first + 1));
   std::iota(list.begin(), list.end(), first);
   return list;
 }

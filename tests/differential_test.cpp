@@ -53,7 +53,7 @@ List random_list(std::mt19937_64& rng) {
         list.push_back(rng());
         break;  // anywhere
       case 4:
-        if (!list.empty()) list.push_back(list[pick(list.size())]);
+        if (!list.empty()) list.push_back(list[static_cast<std::size_t>(pick(list.size()))]);
         break;  // a repeat
       case 5:
         list.push_back(pick(2) ? sign_bit + 1 + pick(4) : pick(4) + 1);
@@ -118,7 +118,8 @@ TEST(Differential, SolvePart1MatchesTheLiteralFold) {
     List list;
     const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); };
     for (std::uint64_t v = 0, count = pick(10); count-- > 0;) list.push_back(v += pick(5));
-    if (pick(6) == 0 && list.size() > 1) std::swap(list[pick(list.size())], list[pick(list.size())]);
+    if (pick(6) == 0 && list.size() > 1)
+      std::swap(list[static_cast<std::size_t>(pick(list.size()))], list[static_cast<std::size_t>(pick(list.size()))]);
     const auto expected = reference::census(list);
     std::pair<std::uint64_t, std::uint64_t> got;
     const auto stop = stop_of([&] { got = tarvik::solve_part1(list); });
@@ -151,16 +152,16 @@ TEST(Differential, WholeRunMatchesTheReferenceOnLongLists) {
     for (std::uint64_t v = 0, n = 900 + pick(1400); n-- > 0;) list.push_back(v += pick(32) == 0 ? 1u : 3u);
     switch (pick(6)) {
       case 0:
-        list[pick(list.size())] = list[pick(list.size())];
+        list[static_cast<std::size_t>(pick(list.size()))] = list[static_cast<std::size_t>(pick(list.size()))];
         break;  // a repeat: the sort's bitmap gives up, the census stops
       case 1:
         list.back() += 5;
         break;  // a gap at the top
       case 2:
-        list[pick(list.size())] = 123456789012345 + pick(1000);
+        list[static_cast<std::size_t>(pick(list.size()))] = 123456789012345 + pick(1000);
         break;  // a value of fifteen digits, far above the rest
       case 3:
-        list[pick(list.size())] = 0;
+        list[static_cast<std::size_t>(pick(list.size()))] = 0;
         break;
       default:
         break;  // a chain the census accepts

@@ -24,6 +24,7 @@
 #include "rt/start.h"
 #include "rt/stdout.h"
 #include "rt/thread.h"
+#include "target.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ Mapping find_mapping(Wanted wanted) {
   while (found.line.empty() && std::fgets(line, sizeof line, maps) != nullptr) {
     char* rest = nullptr;
     Mapping mapping;
-    mapping.start = std::strtoull(line, &rest, 16);
-    mapping.end = std::strtoull(rest + 1, nullptr, 16);
+    mapping.start = static_cast<std::uintptr_t>(std::strtoull(line, &rest, 16));
+    mapping.end = static_cast<std::uintptr_t>(std::strtoull(rest + 1, nullptr, 16));
     mapping.line = line;
     if (wanted(mapping)) found = mapping;
   }
@@ -231,7 +232,7 @@ void body() {
                 below.empty() ? "nothing" : below.substr(below.find(' ') + 1, 4).c_str());
   }
   if (is("non-canonical")) {
-    volatile std::uintptr_t address = std::uintptr_t{1} << 63;
+    volatile std::uintptr_t address = ~(~std::uintptr_t{0} >> 1);  // Only the top bit set.
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point.
     *reinterpret_cast<volatile int*>(address) = 1;
   }
@@ -260,11 +261,11 @@ void body() {
   }
   if (is("alloc")) {
     rt::print("a line without its line feed");
-    volatile std::size_t huge = std::size_t{1} << 62;
+    volatile std::size_t huge = testing_support::unmet_size;
     sink = reinterpret_cast<std::uintptr_t>(new char[huge]);
   }
   if (is("alloc-nothrow")) {
-    volatile std::size_t huge = std::size_t{1} << 62;
+    volatile std::size_t huge = testing_support::unmet_size;
     char* volatile p = new (std::nothrow) char[huge];  // Volatile, or the compiler may elide the pair.
     say(p == nullptr ? "null\n" : "allocated\n");
     delete[] p;

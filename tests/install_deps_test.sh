@@ -33,12 +33,13 @@ chmod +x "$work/apt-get" "$work/sudo"
 cat >"$work/present.txt" <<'EOF'
 # comments and blank lines are not packages
 
-libc6-dev       header:stdio.h command:cat
+libc6-dev       header:stdio.h command:cat file:/bin/sh
 EOF
 cat "$work/present.txt" - >"$work/missing.txt" <<'EOF'
 fake-tools      command:tarvik-test-tool
 fake-headers    header:tarvik/no-such-header.h header:tarvik/nor-this-one.h
 fake-runtime    clang-header:tarvik/no-such-runtime.h
+fake-library    file:/tarvik/no-such-file
 EOF
 
 run() {  # LIST [VAR=VALUE...]: runs the script with the PATH above; output in $out, status in $status.
@@ -50,12 +51,13 @@ run() {  # LIST [VAR=VALUE...]: runs the script with the PATH above; output in $
   status=$?
   set -e
 }
-expect_missing() {  # WHEN: the four missing checks named with their packages, the present one not.
+expect_missing() {  # WHEN: the five missing checks named with their packages, the present one not.
   local line
   for line in "missing: command tarvik-test-tool (Debian package fake-tools)" \
     "missing: header tarvik/no-such-header.h (Debian package fake-headers)" \
     "missing: header tarvik/nor-this-one.h (Debian package fake-headers)" \
-    "missing: clang-header tarvik/no-such-runtime.h (Debian package fake-runtime)"; do
+    "missing: clang-header tarvik/no-such-runtime.h (Debian package fake-runtime)" \
+    "missing: file /tarvik/no-such-file (Debian package fake-library)"; do
     grep -qxF "$line" <<<"$out" || fail "$1: no line \"$line\" in:"$'\n'"$out"
   done
   if grep -q libc6-dev <<<"$out"; then fail "$1: the present package is named: $out"; fi
@@ -85,7 +87,7 @@ expect_missing "TARVIK_NO_INSTALL=1"
 
 # fake-tools installs its command; the headers stay missing, so the second check fails.
 run missing.txt
-grep -qxF "apt-get install -y -qq fake-headers fake-runtime fake-tools" "$work/calls" ||
+grep -qxF "apt-get install -y -qq fake-headers fake-library fake-runtime fake-tools" "$work/calls" ||
   fail "apt-get was not asked for exactly the missing packages: $(cat "$work/calls" 2>/dev/null)"
 [[ $status != 0 ]] || fail "still missing after installing: status 0"
 grep -qF "still missing after installing" <<<"$out" || fail "no word of what is still missing: $out"

@@ -396,6 +396,8 @@ TEST(ReadFoltage, StopsWithTheFirstErrorTheScanMeets) {
       {"184467440737095516150", "Overflow"},
   };
   for (const auto& c : cases) expect_parse_stop([&] { tarvik::read_foltage(c.line); }, c.kind, c.line);
+  // The reference model, which the differential tests trust, stops alike at each bound.
+  for (const auto& c : cases) EXPECT_EQ(shipped(c.line + "\n"), expected_line(c.line)) << c.line;
 }
 
 TEST(ReadFoltage, StopNamesTheCaller) {

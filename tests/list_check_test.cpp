@@ -201,10 +201,11 @@ TEST(ExplainList, NamesTheStopOfTheProgramsOwnRunOnGeneratedLists) {
   for (int round = 0; round != 4000; ++round) {
     std::vector<std::string> lines;
     const bool long_run = round % 8 == 0;
-    const std::size_t count = long_run ? 70 + random() % 10 : random() % 8;
+    const auto count = static_cast<std::size_t>(long_run ? 70 + random() % 10 : random() % 8);
     for (std::uint64_t i = 0, value = 0; i != count; ++i) {
       value += long_run ? (random() % 40 == 0 ? 3 : 1) : random() % 6;
-      lines.push_back(random() % 30 == 0 ? bad[random() % bad.size()] : std::to_string(value));
+      lines.push_back(random() % 30 == 0 ? bad[static_cast<std::size_t>(random() % bad.size())]
+                                         : std::to_string(value));
     }
     if (random() % 2 == 0) std::shuffle(lines.begin(), lines.end(), random);
     std::string text;

@@ -18,8 +18,9 @@ for tool in cpack dpkg dpkg-deb dpkg-shlibdeps; do
 done
 [[ -n "$arch" ]] || arch=$(dpkg --print-architecture)  # CPack's own choice without dpkg-architecture.
 # dpkg-shlibdeps reads the dependencies from the installed C library's package, of the target's
-# architecture; Debian's cross libraries are packaged for the machine's own.
-if [[ -n "$emulator" && "$arch" != "$(dpkg --print-architecture)" ]] &&
+# architecture; Debian's cross libraries, and the i386 C library that runs an i386 build here
+# (libc6-i386), are packaged for the machine's own.
+if [[ "$arch" != "$(dpkg --print-architecture)" ]] &&
   ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   skip "dpkg-shlibdeps needs the $arch C library's package, and $arch is not an architecture of this machine's dpkg"
 fi

@@ -6,7 +6,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -41,6 +43,11 @@ constexpr bool sanitized = false;
 constexpr bool coverage = true;  // Every process writes its coverage profile when it exits.
 #else
 constexpr bool coverage = false;
+#endif
+#ifdef TARVIK_STACK_UNPROBED
+constexpr bool stack_probed = false;  // Configuring found the compiler's probing flags change no code.
+#else
+constexpr bool stack_probed = true;
 #endif
 
 const std::string overflowed = "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n";
@@ -110,7 +117,6 @@ TEST(Faults, EndAsTheirKindRequires) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults, stack overflow and allocation";
   std::vector<FaultCase> cases = {
       fault("overflow", false, SIGABRT, "", overflowed),
-      fault("overflow-large-frame", false, SIGABRT, "", overflowed),
       fault("frame-kept", true, 0, "frame kept\n", ""),
       fault("overflow-long-name", false, SIGABRT, "",
             "\nthread 'a thread whose name is far too long to fit in the ove...' "
@@ -122,15 +128,17 @@ TEST(Faults, EndAsTheirKindRequires) {
       fault("kill", false, SIGBUS, "", ""),
       fault("tgkill", false, SIGSEGV, "", ""),
       fault("queued-guard", false, SIGSEGV, "", ""),
-      fault("alloc", false, SIGABRT, "", "memory allocation of 4611686018427387904 bytes failed"),
+      fault("alloc", false, SIGABRT, "",
+            "memory allocation of " + std::to_string(testing_support::unmet_size) + " bytes failed"),
       fault("alloc-nothrow", true, 0, "null\n", ""),
       fault("list-near-limit", true, 0, "Counts : (1, 1359871), solution 1359871\nNumber of paths possible : 1\n", ""),
       fault("own-stack-large", false, SIGABRT, "alternate stack kept\n", overflowed),
       fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed),
   };
   // A mask inherited from the parent does not keep the handler from its faults.
-  for (const FaultCase& unblocked : {cases[0], cases[2]}) {  // The overflow and the wild write.
-    FaultCase c = unblocked;
+  // Found by name: an index would pick another row once the table changes.
+  for (const std::string name : {"overflow", "wild"}) {
+    FaultCase c = *std::find_if(cases.begin(), cases.end(), [&](const FaultCase& row) { return row.name == name; });
     c.name += " with SIGSEGV and SIGBUS blocked";
     c.options.blocked_signals = {SIGSEGV, SIGBUS};
     cases.push_back(c);
@@ -170,6 +178,14 @@ struct ArrangedFault {
 void PrintTo(const ArrangedFault& a, std::ostream* out) { *out << a.name; }
 
 const ArrangedFault arranged_faults[] = {
+    {"overflow in frames of a megabyte",
+     [](std::string& refused) {
+       if (!stack_probed)
+         refused =
+             "the compiler emits no stack probes for this target, as configuring measured: a frame larger "
+             "than a page may leap past the guard page and end in a bare SIGSEGV";
+       return fault("overflow-large-frame", false, SIGABRT, "", overflowed);
+     }},
     {"unlimited stack stopped by an address-space limit",
      [](std::string& refused) {
        FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
@@ -197,10 +213,18 @@ const ArrangedFault arranged_faults[] = {
          refused = loader + " is missing";
        }
        if (!refused.empty()) return c;  // The path below is built from the loader's.
-       // The kernel copies the path, 4,088 bytes with its null, to the stack's top, just below an
-       // 8-byte end mark: the string below it ends on a page boundary. Repeated slashes name the
-       // same file.
-       const std::size_t path_length = 4087;
+       // The kernel copies the path with its null to the stack's top, just below an end mark of one
+       // of its own pointers (8 bytes: a 64-bit kernel's, which runs 32-bit programs as well): a
+       // path that fills the rest of the top page leaves the string below it ending on a page
+       // boundary. Repeated slashes name the same file.
+       const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+       constexpr std::size_t end_mark = 8;
+       const std::size_t path_length = page - end_mark - 1;
+       if (page < 2 * end_mark || path_length >= PATH_MAX) {
+         refused = "with pages of " + std::to_string(page) + " bytes the path would take " +
+                   std::to_string(path_length + 1) + " bytes, past PATH_MAX (" + std::to_string(PATH_MAX) + ")";
+         return c;
+       }
        c.argv.insert(c.argv.begin(), std::string(path_length - loader.size() + 1, '/') + loader.substr(1));
        return c;
      }},
@@ -456,19 +480,52 @@ TEST(Linking, ShippedBinaryOpensOnlyWhatTheLoaderNeeds) {
   EXPECT_GT(opens, 0) << "the trace saw no open at all, not even the loader's";
 }
 
-// valgrind, when it is installed and can run the programs under test: it runs only programs of
-// its own processor, and a cross build's run under an emulator. Decided without running them, so
-// that a program that valgrind fails on fails its test.
-std::string valgrind() {
-  return testing_support::emulated() ? std::string() : testing_support::find_program("valgrind");
+// valgrind, when it is installed and can start the programs under test, or why not. It runs only
+// programs of its own processor, and a cross build's run under an emulator. Whether it can start
+// one is found by trying, once: for a 32-bit x86 program it needs the symbols of that C library's
+// loader, which Debian ships only in the debug package of a foreign architecture. Only valgrind's
+// own start-up failure refuses; a program that valgrind fails on fails its test.
+struct Valgrind {
+  std::string path;     // Empty when it cannot run the programs under test.
+  std::string refused;  // Why not.
+};
+
+const Valgrind& valgrind_here() {
+  static const Valgrind found = [] {
+    Valgrind v;
+    if (testing_support::emulated()) {
+      v.refused = "the programs under test run under an emulator, which valgrind cannot run";
+      return v;
+    }
+    v.path = testing_support::find_program("valgrind");
+    if (v.path.empty()) {
+      v.refused = "valgrind is not installed";
+      return v;
+    }
+    const std::string err = run({v.path, "-q", TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")}).err;
+    const std::size_t at = err.find("Fatal error at startup");
+    if (at == std::string::npos) return v;
+    // Its own words, up to the fixes it suggests, without its line prefixes.
+    std::istringstream lines(err.substr(at, err.find("Possible fixes") - at));
+    v.refused = "valgrind cannot start the programs under test:";
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      for (std::string word; words >> word;)
+        if (word != "valgrind:") v.refused += " " + word;
+    }
+    v.path.clear();
+    return v;
+  }();
+  return found;
 }
-const char* const valgrind_missing = "valgrind is not installed, or the programs under test run under an emulator";
+
+std::string valgrind() { return valgrind_here().path; }
 
 // Every way the whole program can end, checked for memory errors and for blocks left behind.
 TEST(Valgrind, NoWayOutLosesABlock) {
   if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
   if (coverage) GTEST_SKIP() << "a coverage build's profile runtime allocates and writes at exit";
-  if (valgrind().empty()) GTEST_SKIP() << valgrind_missing;
+  if (valgrind().empty()) GTEST_SKIP() << valgrind_here().refused;
   std::string one_to_74;
   for (int v = 1; v <= 74; ++v) one_to_74 += std::to_string(v) + "\n";
   const struct {
@@ -502,7 +559,7 @@ TEST(Valgrind, NoWayOutLosesABlock) {
 TEST(Valgrind, AllocationsDoNotGrowWithTheList) {
   if (sanitized) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
   if (coverage) GTEST_SKIP() << "a coverage build's profile runtime allocates and writes at exit";
-  if (valgrind().empty()) GTEST_SKIP() << valgrind_missing;
+  if (valgrind().empty()) GTEST_SKIP() << valgrind_here().refused;
   const auto allocations = [](int values) {
     std::string list;
     for (int i = 0, v = 0; i < values; ++i) list += std::to_string(v += i % 2 == 0 ? 1 : 3) + "\n";

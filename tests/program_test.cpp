@@ -1,12 +1,17 @@
 // The whole program as a user runs it: exact standard output, diagnostic and exit status.
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "list_file.h"
@@ -126,7 +131,11 @@ TEST(Program, BacktraceIsWrittenWhenAsked) {
   // exported symbols (an unoptimised build has the lookup's own frame between them).
   ASSERT_FALSE(names.empty()) << ended.err;
   EXPECT_EQ(names[0].rfind("rt::panic(rt::Location, ", 0), 0u) << ended.err;
-  const std::string census = "tarvik::solve_part1(std::span<unsigned long const, 18446744073709551615ul>)";
+  // The census's parameter type, spelled as the demangler spells it for this target's types.
+  char* const span = abi::__cxa_demangle(typeid(std::span<const std::uint64_t>).name(), nullptr, nullptr, nullptr);
+  ASSERT_NE(span, nullptr);
+  const std::string census = "tarvik::solve_part1(" + std::string(span) + ")";
+  std::free(span);  // NOLINT(cppcoreguidelines-no-malloc): the demangler's buffer comes from malloc.
   EXPECT_NE(std::find(names.begin(), names.end(), census), names.end()) << ended.err;
   // A C name, which the demangler refuses, stays as the loader gave it.
   EXPECT_NE(std::find(names.begin(), names.end(), "__libc_start_main"), names.end()) << ended.err;

@@ -1,24 +1,24 @@
 #include "reference.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace reference {
 namespace {
 
 using u64 = std::uint64_t;
-__extension__ using i128 = __int128;  // Wide enough to hold every exact result.
-constexpr i128 u64_max = static_cast<i128>(UINT64_MAX);
-constexpr i128 i64_min = -(static_cast<i128>(1) << 63);
-constexpr i128 i64_max = (static_cast<i128>(1) << 63) - 1;
+using i64 = std::int64_t;
+constexpr u64 u64_max = UINT64_MAX;
 
 const char* const none = "called `Option::unwrap()` on a `None` value";
 
-// Arithmetic is done exactly in 128 bits and range-checked, independently of the shipped helpers.
+// Each result is range-checked before it is computed, by comparing with what is left below the
+// bound, independently of the shipped helpers and on every target: a 32-bit one has no type wider
+// than 64 bits to compute it exactly in.
 u64 add(u64 a, u64 b, Check check) {
-  const i128 sum = static_cast<i128>(a) + b;
-  if (sum > u64_max) throw Stop{"attempt to add with overflow", check};
-  return static_cast<u64>(sum);
+  if (b > u64_max - a) throw Stop{"attempt to add with overflow", check};
+  return a + b;
 }
 
 template <typename T, typename F>
@@ -40,16 +40,17 @@ u64 read(std::string_view line) {
   if (digits.empty()) parse_error("Empty");
   if (digits[0] == '+') digits.remove_prefix(1);
   if (digits.empty()) parse_error("Empty");
-  i128 value = 0;
+  u64 value = 0;
   for (const char byte : digits) {
     const auto c = static_cast<unsigned char>(byte);
     if (!(c >= 0x30 && c <= 0x39)) parse_error("InvalidDigit");
+    if (value > u64_max / 10) parse_error("Overflow");
     value = value * 10;
-    if (value > u64_max) parse_error("Overflow");
-    value += c - 0x30;
-    if (value > u64_max) parse_error("Overflow");
+    const u64 digit = c - 0x30u;
+    if (digit > u64_max - value) parse_error("Overflow");
+    value += digit;
   }
-  return static_cast<u64>(value);
+  return value;
 }
 
 std::pair<u64, u64> count_steps(const std::vector<u64>& sorted) {
@@ -81,13 +82,14 @@ u64 count_paths(const std::vector<u64>& folts) {
     const u64 foltage = counts[i];
     u64 count = 0;
     for (u64 x : counts) {
-      // Each value read as two's complement; the exact difference must fit 64 signed bits.
-      const auto as_signed = [](u64 v) {
-        return v >= (u64{1} << 63) ? static_cast<i128>(v) - (static_cast<i128>(1) << 64) : static_cast<i128>(v);
-      };
-      const i128 difference = as_signed(x) - as_signed(foltage);
-      if (difference < i64_min || difference > i64_max)
+      // Each value read as two's complement; the exact difference must fit 64 signed bits: taking
+      // a negative value passes the top when x lies above the top plus that value, taking a
+      // positive one passes the bottom when x lies below the bottom plus it.
+      const auto a = static_cast<i64>(x);
+      const auto b = static_cast<i64>(foltage);
+      if ((b < 0 && a > INT64_MAX + b) || (b > 0 && a < INT64_MIN + b))
         throw Stop{"attempt to subtract with overflow", Check::paths_move};
+      const i64 difference = a - b;
       if (difference >= 1 && difference <= 3) count = add(count, diffs.at(x), Check::paths_sum);
     }
     diffs[foltage] = count;
@@ -161,11 +163,10 @@ Run run(std::string_view text) {
     std::sort(folts.begin(), folts.end());
     const auto [ones, threes] = count_steps(folts);
     const u64 ways = count_paths(folts);
-    const i128 product = static_cast<i128>(ones) * threes;
-    if (product > u64_max) throw Stop{"attempt to multiply with overflow", Check::product};
+    if (ones != 0 && threes > u64_max / ones) throw Stop{"attempt to multiply with overflow", Check::product};
+    const u64 product = ones * threes;
     return {"Counts : (" + std::to_string(ones) + ", " + std::to_string(threes) + "), solution " +
-                std::to_string(static_cast<u64>(product)) + "\nNumber of paths possible : " + std::to_string(ways) +
-                "\n",
+                std::to_string(product) + "\nNumber of paths possible : " + std::to_string(ways) + "\n",
             std::nullopt};
   } catch (const Stop& stop) {
     return {std::nullopt, stop};

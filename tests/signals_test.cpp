@@ -37,9 +37,13 @@ std::uintptr_t stack_mapping_start_of(const std::string& maps) {
 
 const std::string heap = "55d0c8a1e000-55d0c8a3f000 rw-p 00000000 00:00 0                          [heap]\n";
 const std::string lib = "7f1e2c600000-7f1e2c628000 r--p 00000000 fe:01 1049 /usr/lib/x86_64-linux-gnu/libc.so.6\n";
-const std::string stack = "7ffd5e3a1000-7ffd5e3c2000 rw-p 00000000 00:00 0                          [stack]\n";
+// The stack where a process of this word size has it: the kernel writes 12 digits for a 64-bit
+// process's address there, 8 for a 32-bit one's.
+constexpr bool wide = sizeof(std::uintptr_t) == 8;
+const std::string stack_range = wide ? "7ffd5e3a1000-7ffd5e3c2000" : "ffd5e000-ffd7f000";
+const std::string stack = stack_range + " rw-p 00000000 00:00 0                          [stack]\n";
 const std::string vdso = "7ffd5e3f6000-7ffd5e3f8000 r-xp 00000000 00:00 0                          [vdso]\n";
-constexpr std::uintptr_t stack_start = 0x7ffd5e3a1000;
+constexpr auto stack_start = static_cast<std::uintptr_t>(wide ? 0x7ffd5e3a1000 : 0xffd5e000);
 
 // A line of `length` bytes, line feed included, naming a file: long paths make lines of any length.
 std::string file_line(std::size_t length, const std::string& path_end = "") {
@@ -60,8 +64,7 @@ TEST(StackMappingStart, FindsTheLineNamedStackWhereverItsBytesFall) {
   } cases[] = {
       {"between other lines", heap + lib + stack + vdso, stack_start},
       {"first", stack + vdso, stack_start},
-      {"last, without a name's padding", heap + "7ffd5e3a1000-7ffd5e3c2000 rw-p 00000000 00:00 0 [stack]\n",
-       stack_start},
+      {"last, without a name's padding", heap + stack_range + " rw-p 00000000 00:00 0 [stack]\n", stack_start},
       {"across two reads", file_line(chunk - 10) + stack, stack_start},
       {"after lines longer than a read", file_line(3 * chunk + 7) + file_line(chunk + 1) + heap + stack, stack_start},
       {"after a long line whose second read looks like a stack line", forged + stack, stack_start},
@@ -81,7 +84,8 @@ TEST(StackMappingStart, ReadsThisProcesssOwnStack) {
   char line[4200];
   std::uintptr_t expected = 0;
   while (std::fgets(line, sizeof line, maps) != nullptr)
-    if (std::strstr(line, " [stack]\n") != nullptr) expected = std::strtoull(line, nullptr, 16);
+    if (std::strstr(line, " [stack]\n") != nullptr)
+      expected = static_cast<std::uintptr_t>(std::strtoull(line, nullptr, 16));
   std::fclose(maps);
   ASSERT_NE(expected, 0u);
   const int fd = open("/proc/self/maps", O_RDONLY);

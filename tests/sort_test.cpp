@@ -66,7 +66,7 @@ TEST(SortAscending, BitmapEdgesMatchTheStandardSort) {
   // but for 1040, and every value from 4096 to the last below 4n sets a bit in that last word.
   for (std::size_t n = 1025; n <= 1040; ++n) {
     List above = shuffled_chain(n);
-    for (std::uint64_t v = 4096; v < 4 * n; ++v) above[v - 4096] = v;
+    for (std::size_t v = 4096; v < 4 * n; ++v) above[v - 4096] = v;
     const std::string size = std::to_string(n) + " values";
     cases.push_back({size + ", every value from 4096 up", above, true});
     cases.push_back({size + ", a value of 4n", with(above, n - 1, 4 * n), false});

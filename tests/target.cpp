@@ -1,6 +1,7 @@
 #include "target.h"
 
 #include <elf.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,20 +26,24 @@ std::vector<std::string> emulator_words() {
   return words;
 }
 
-// The ELF header of the file at `path`; false when it is not a 64-bit ELF file. Its fields read
-// right for a file of this program's byte order, as the programs under test are.
-bool read_header(const std::string& path, Elf64_Ehdr& header) {
+// The ELF file class of this program's word size, whose header and segment types ElfW names.
+constexpr unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+
+// The ELF header of the file at `path`; false when it is not an ELF file of this program's word
+// size. Its fields read right for a file of this program's byte order, as the programs under test
+// are.
+bool read_header(const std::string& path, ElfW(Ehdr) & header) {
   std::ifstream in(path, std::ios::binary);
   if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
   return header.e_ident[EI_MAG0] == ELFMAG0 && header.e_ident[EI_MAG1] == ELFMAG1 &&
          header.e_ident[EI_MAG2] == ELFMAG2 && header.e_ident[EI_MAG3] == ELFMAG3 &&
-         header.e_ident[EI_CLASS] == ELFCLASS64;
+         header.e_ident[EI_CLASS] == own_class;
 }
 
 // Whether the file at `path` is a program for the processor this test program was built for.
 // The emulator shows its guest /proc/self/exe as the program it runs, never as itself.
 bool built_for_target(const std::string& path) {
-  Elf64_Ehdr own{}, other{};
+  ElfW(Ehdr) own{}, other{};
   return read_header("/proc/self/exe", own) && read_header(path, other) && own.e_machine == other.e_machine &&
          own.e_ident[EI_DATA] == other.e_ident[EI_DATA];
 }
@@ -46,11 +51,11 @@ bool built_for_target(const std::string& path) {
 }  // namespace
 
 std::string interpreter(const std::string& path) {
-  Elf64_Ehdr header{};
+  ElfW(Ehdr) header{};
   if (!read_header(path, header)) return "";
   std::ifstream in(path, std::ios::binary);
-  for (Elf64_Half i = 0; i != header.e_phnum; ++i) {
-    Elf64_Phdr segment{};
+  for (ElfW(Half) i = 0; i != header.e_phnum; ++i) {
+    ElfW(Phdr) segment{};
     in.seekg(static_cast<std::streamoff>(header.e_phoff + i * std::uint64_t{header.e_phentsize}));
     if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment)) return "";
     if (segment.p_type != PT_INTERP) continue;

@@ -2,10 +2,16 @@
 // to start them: directly, or through the emulator that runs a cross build.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+/// A block no allocation can meet on any target: three quarters of the address space, where the
+/// program, its libraries and its stack lie too.
+inline constexpr std::size_t unmet_size = std::size_t{3} << (std::numeric_limits<std::size_t>::digits - 2);
 
 /// The program interpreter (the dynamic loader) that the ELF file at `path` names; empty when it
 /// names none or is not an ELF file.

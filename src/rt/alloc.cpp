@@ -7,17 +7,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "raw_write.h"
-#include "text.h"
+#include "alloc_failure.h"
 
 namespace {
-
-[[noreturn]] void allocation_failed(std::size_t size) {
-  rt::Text<64> message;
-  message << "memory allocation of " << std::uint64_t{size} << " bytes failed";
-  rt::raw_write(2, message.view());
-  std::abort();
-}
 
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 
@@ -52,7 +44,7 @@ void* try_allocate(std::size_t size, std::size_t alignment = 0) noexcept {
 
 void* allocate(std::size_t size, std::size_t alignment = 0) {
   void* p = try_allocate(size, alignment);
-  if (p == nullptr) allocation_failed(size);
+  if (p == nullptr) rt::allocation_failed(size);
   return p;
 }
 

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unwind.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,13 +24,18 @@ bool backtrace_requested() {
   return value != nullptr && std::strcmp(value, "0") != 0;
 }
 
+// Every address is written whole, two hex digits a byte of the target's pointers, so that the
+// frames' addresses line up.
+constexpr int address_digits = 2 * sizeof(std::uintptr_t);
+
 _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* counter) {
   auto& index = *static_cast<std::uint64_t*>(counter);
-  const auto ip = static_cast<std::uint64_t>(_Unwind_GetIP(context));
+  const auto ip = static_cast<std::uintptr_t>(_Unwind_GetIP(context));
   if (ip == 0) return _URC_END_OF_STACK;
   Text<512> line;
   line << "  " << index++ << ": 0x";
-  for (int shift = 60; shift >= 0; shift -= 4) line << std::string_view(&"0123456789abcdef"[(ip >> shift) & 0xf], 1);
+  for (int shift = 4 * (address_digits - 1); shift >= 0; shift -= 4)
+    line << std::string_view(&"0123456789abcdef"[(ip >> shift) & 0xf], 1);
   // Only symbols the dynamic loader can see have names here; the rest stay addresses.
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the unwinder gives the address as an integer.
   void* const address = reinterpret_cast<void*>(ip);

@@ -39,8 +39,8 @@ constinit std::uintptr_t page_size = 0;
 // fault such as a non-canonical address, or a signal a tracer injects) names no address to test.
 bool is_access_fault(const siginfo_t* info) { return info->si_code > 0 && info->si_code != SI_KERNEL; }
 
-// The interrupted stack pointer, one register of the signal's context on each architecture; 0
-// where this file does not know it, which leaves the stack mapping as the only test.
+// The interrupted stack pointer, one register of the signal's context on each architecture that
+// is built and tested here; 0 elsewhere, which leaves the stack mapping as the only test.
 std::uintptr_t stack_pointer(const void* context) {
   [[maybe_unused]] const auto& machine = static_cast<const ucontext_t*>(context)->uc_mcontext;
 #if defined(__x86_64__)
@@ -57,8 +57,6 @@ std::uintptr_t stack_pointer(const void* context) {
   return machine.gregs[15];
 #elif defined(__powerpc64__)
   return machine.gp_regs[1];
-#elif defined(__loongarch64)
-  return machine.__gregs[3];
 #elif defined(__mips__)
   return static_cast<std::uintptr_t>(machine.gregs[29]);
 #else
