@@ -19,13 +19,13 @@ void ignore_broken_pipe() {
 
 }  // namespace
 
-int start(const char* backtrace_variable, void (*body)()) {
+int start(const char* backtrace_variable, void (*run)(void* body), void* body) {
   name_backtrace_variable(backtrace_variable);
   ignore_broken_pipe();
   install_stack_overflow_handler();
   name_thread("main");
   try {
-    body();
+    run(body);
     finish(standard_output());
     return 0;
   } catch (const Stop&) {
