@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -44,6 +45,11 @@ constexpr bool coverage = false;
 #endif
 
 const std::string overflowed = "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n";
+
+// The overflow message of a thread named `name`, as it must arrive whole.
+std::string overflowed_named(const std::string& name) {
+  return "\nthread '" + name + "' has overflowed its stack\nfatal runtime error: stack overflow\n";
+}
 
 struct FaultCase {
   std::string name;
@@ -113,10 +119,17 @@ TEST(Faults, EndAsTheirKindRequires) {
       fault("overflow-large-frame", false, SIGABRT, "", overflowed),
       fault("frame-kept", true, 0, "frame kept\n", ""),
       fault("overflow-long-name", false, SIGABRT, "",
-            "\nthread 'a thread whose name is far too long to fit in the ove...' "
-            "has overflowed its stack\nfatal runtime error: stack overflow\n"),
+            overflowed_named("a thread whose name is far too long to fit in the ove...")),
+      // The message leaves a name 56 bytes: one of exactly that fits whole, one a byte longer is cut.
+      fault("overflow-name-of-the-room", false, SIGABRT, "",
+            overflowed_named("a thread name as long as the room the message leaves it.")),
+      fault("overflow-name-past-the-room", false, SIGABRT, "",
+            overflowed_named("a thread name a byte past the room the message leaves...")),
       fault("alternate-stack-guard", true, 0, "below the alternate stack: ---p\n", ""),
       fault("below-stack", false, SIGABRT, "", overflowed),
+      // The page below the stack holds the overflows, from its lowest byte; the byte under it does not.
+      fault("below-stack-lowest-byte", false, SIGABRT, "", overflowed),
+      fault("below-stack-past-the-page", false, SIGSEGV, "", ""),
       fault("wild", false, SIGSEGV, "", ""),
       fault("raise", false, SIGSEGV, "", ""),
       fault("kill", false, SIGBUS, "", ""),
@@ -129,14 +142,20 @@ TEST(Faults, EndAsTheirKindRequires) {
       fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed),
   };
   // A mask inherited from the parent does not keep the handler from its faults.
-  for (const FaultCase& unblocked : {cases[0], cases[2]}) {  // The overflow and the wild write.
-    FaultCase c = unblocked;
+  for (const char* unblocked : {"overflow", "wild"}) {
+    const auto row = std::find_if(cases.begin(), cases.end(), [&](const FaultCase& c) { return c.name == unblocked; });
+    if (row == cases.end()) {
+      ADD_FAILURE() << "no row named " << unblocked;
+      continue;
+    }
+    FaultCase c = *row;
     c.name += " with SIGSEGV and SIGBUS blocked";
     c.options.blocked_signals = {SIGSEGV, SIGBUS};
     cases.push_back(c);
   }
-  // Started through the dynamic loader named explicitly, which rewrites the auxiliary vector,
-  // with an environment that spans more than a page of the stack's top.
+  // Started through the dynamic loader named explicitly, so that the auxiliary vector that
+  // start-up reads the page size and the signal frame's size from is the one the loader passes
+  // on; with an environment of more than a page above the stack's first frame.
   const std::string loader = testing_support::interpreter(TARVIK_FAULTS);
   if (loader.empty()) {
     ADD_FAILURE() << TARVIK_FAULTS << " names no loader: the loader row cannot run";
@@ -198,8 +217,8 @@ const ArrangedFault arranged_faults[] = {
        }
        if (!refused.empty()) return c;  // The path below is built from the loader's.
        // The kernel copies the path, 4,088 bytes with its null, to the stack's top, just below an
-       // 8-byte end mark: the string below it ends on a page boundary. Repeated slashes name the
-       // same file.
+       // 8-byte end mark: the string below it ends on a page boundary, and the stack's first page
+       // holds nothing but the path. Repeated slashes name the same file.
        const std::size_t path_length = 4087;
        c.argv.insert(c.argv.begin(), std::string(path_length - loader.size() + 1, '/') + loader.substr(1));
        return c;
@@ -210,6 +229,16 @@ const ArrangedFault arranged_faults[] = {
      [](std::string&) {
        FaultCase c = fault("overflow-no-descriptor", false, SIGABRT, "", overflowed);
        c.options.limits.push_back({RLIMIT_NOFILE, 64});  // Few to fill; 3 would stop the loader itself.
+       return c;
+     }},
+    // Frames of a megabyte, whose stack pointer lies pages below their frame pointer when a probe
+    // faults: only the stack pointer places the fault.
+    {"/proc hidden, megabyte frames",
+     [](std::string&) { return fault("overflow-large-frame-no-proc", false, SIGABRT, "", overflowed); }},
+    {"no free descriptor, megabyte frames",
+     [](std::string&) {
+       FaultCase c = fault("overflow-large-frame-no-descriptor", false, SIGABRT, "", overflowed);
+       c.options.limits.push_back({RLIMIT_NOFILE, 64});
        return c;
      }},
     {"non-canonical address",
@@ -264,6 +293,18 @@ TEST(Faults, DispositionsSetBeforeStartUpAreLeftAlone) {
       fault("ignored", true, 0, "SIGSEGV ignored\nSIGBUS ignored\n", ""),
   };
   for (const auto& c : cases) expect_fault(c);
+}
+
+TEST(FaultProgram, UnknownRowIsAnError) {
+  for (const std::vector<std::string>& argv :
+       std::vector<std::vector<std::string>>{{TARVIK_FAULTS, "no-such-row"}, {TARVIK_FAULTS}}) {
+    SCOPED_TRACE(argv.size() == 2 ? argv[1] : "no row");
+    const Ended ended = run(argv);
+    EXPECT_TRUE(ended.exited);
+    EXPECT_EQ(ended.code, 2);
+    EXPECT_EQ(ended.out, "");
+    EXPECT_NE(ended.err.find("ROW names one of the fault program's rows"), std::string::npos) << ended.err;
+  }
 }
 
 TEST(StartUp, NamesTheThreadButNotTheProcess) {
