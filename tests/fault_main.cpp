@@ -265,6 +265,31 @@ void overflow_under_timer() {
   overflow<64>();
 }
 
+// Recurses until the stack pointer lies less than half a page above `lowest`, the lowest address
+// the stack may grow to, then raises a handled signal: its frame, a few kilobytes, cannot be pushed
+// there, and the kernel forces a SIGSEGV that names no address.
+[[gnu::noinline]] void signal_at_the_limit(std::uintptr_t lowest) {
+  volatile unsigned char frame[64];
+  asm volatile("" : : "r"(frame) : "memory");
+  if (reinterpret_cast<std::uintptr_t>(frame) - lowest < page / 2) {
+    raise(SIGUSR1);
+    say("the signal's frame fit\n");
+    return;
+  }
+  signal_at_the_limit(lowest);
+  frame[0] = 0;
+}
+
+void overflow_by_signal_frame() {
+  struct sigaction tick {};
+  tick.sa_handler = on_tick;
+  rlimit limit{};
+  if (sigaction(SIGUSR1, &tick, nullptr) != 0 || getrlimit(RLIMIT_STACK, &limit) != 0) cannot("handle SIGUSR1");
+  if (limit.rlim_cur == RLIM_INFINITY) cannot("find the stack's limit", "the stack size is unlimited");
+  raise(0);  // Binds raise now: the dynamic loader's lazy binding would overflow the stack by itself.
+  signal_at_the_limit(stack_mapping().end - limit.rlim_cur);
+}
+
 // Set by the row that sends SIGBUS from inside the fault handler, and read there: the handler
 // closes /proc/self/maps once it has read it, through the `close` below.
 volatile std::sig_atomic_t bus_on_close = 0;
@@ -330,6 +355,7 @@ const Row rows[] = {
     {.name = "overflow-large-frame-no-proc", .before = hide_proc, .body = overflow<large_frame>},
     {.name = "overflow-large-frame-no-descriptor", .before = fill_descriptors, .body = overflow<large_frame>},
     {.name = "overflow-under-timer", .body = overflow_under_timer},
+    {.name = "overflow-by-signal-frame", .body = overflow_by_signal_frame},
     {.name = "overflow-bus-in-handler", .body = overflow_with_bus_in_handler},
     {.name = "overflow-split-madvise", .body = overflow_split_stack<Split::madvise>},
     {.name = "overflow-split-mlock", .body = overflow_split_stack<Split::mlock>},

@@ -117,6 +117,9 @@ TEST(Faults, EndAsTheirKindRequires) {
   std::vector<FaultCase> cases = {
       fault("overflow", false, SIGABRT, "", overflowed),
       fault("overflow-large-frame", false, SIGABRT, "", overflowed),
+      // A handled signal whose frame the exhausted stack cannot take: the kernel forces a SIGSEGV
+      // that names no address.
+      fault("overflow-by-signal-frame", false, SIGABRT, "", overflowed),
       fault("frame-kept", true, 0, "frame kept\n", ""),
       fault("overflow-long-name", false, SIGABRT, "",
             overflowed_named("a thread whose name is far too long to fit in the ove...")),
@@ -176,6 +179,21 @@ TEST(Faults, EndAsTheirKindRequires) {
   on_alternate_stack.options.environment = {"LD_BIND_NOW=1"};
   cases.push_back(on_alternate_stack);
   for (const auto& c : cases) expect_fault(c);
+}
+
+// Signals that arrive while the handler runs wait for it: a second frame on the alternate stack
+// would not fit. Timing decides where the timer's signals land, so each row runs 20 times, and
+// every run must end with the message and SIGABRT.
+TEST(Faults, OverflowEndsWithTheMessageWhateverSignalsArriveMeanwhile) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over stack overflow";
+  constexpr int runs = 20;
+  for (const char* row : {"overflow-under-timer", "overflow-bus-in-handler"}) {
+    const FaultCase c = fault(row, false, SIGABRT, "", overflowed);
+    for (int i = 0; i != runs; ++i) {
+      SCOPED_TRACE("run " + std::to_string(i + 1));
+      expect_fault(c);
+    }
+  }
 }
 
 // Rows that need an arrangement the system may refuse, each a test of its own that skips with
@@ -241,6 +259,13 @@ const ArrangedFault arranged_faults[] = {
        c.options.limits.push_back({RLIMIT_NOFILE, 64});
        return c;
      }},
+    // The grown stack split into adjacent mappings, of which only the top one is named "[stack]".
+    {"stack split by madvise",
+     [](std::string&) { return fault("overflow-split-madvise", false, SIGABRT, "", overflowed); }},
+    {"stack split by mlock",
+     [](std::string&) { return fault("overflow-split-mlock", false, SIGABRT, "", overflowed); }},
+    {"stack split by mprotect",
+     [](std::string&) { return fault("overflow-split-mprotect", false, SIGABRT, "", overflowed); }},
     {"non-canonical address",
      []([[maybe_unused]] std::string& refused) {
 #if !defined(__x86_64__)
