@@ -364,15 +364,34 @@ TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
     EXPECT_EQ(ended.out, line1);
     EXPECT_EQ(ended.err, "");
   }
-  {
-    SCOPED_TRACE("reader gone after line 1");
-    const auto ended = testing_support::run_injecting_write_faults("error=EPIPE:when=2+",
-                                                                   {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-    if (!ended) GTEST_SKIP() << strace_unavailable;
+  // Through strace, which makes writes fail: line 1 is write 1, line 2 write 2, and the
+  // end-of-run write-out, trying line 2 again, write 3.
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << strace_unavailable;
+  const struct {
+    const char* name;
+    const char* inject;
+    int code;
+    std::string err;  // What standard error begins with.
+  } injected[] = {
+      // The write-out reports line 2 lost, and nothing more is written: not line 2 after it.
+      {"disk full for line 2 and the end-of-run write-out", "error=ENOSPC:when=2..3", 101,
+       "thread 'main' panicked at 'failed printing to stdout: No space left on device (os error 28)', "
+       "src/rt/stdout.cpp:"},
+      {"reader gone after line 1", "error=EPIPE:when=2+", 0, ""},
+  };
+  for (const auto& c : injected) {
+    SCOPED_TRACE(c.name);
+    const auto ended =
+        testing_support::run_injecting_write_faults(c.inject, {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(ended->exited);
-    EXPECT_EQ(ended->code, 0);
+    EXPECT_EQ(ended->code, c.code);
     EXPECT_EQ(ended->out, line1);
-    EXPECT_EQ(ended->err, "");
+    if (c.err.empty()) {
+      EXPECT_EQ(ended->err, "");
+    } else {
+      EXPECT_EQ(ended->err.rfind(c.err, 0), 0u) << ended->err;
+    }
   }
 }
 

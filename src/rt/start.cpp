@@ -26,13 +26,19 @@ int start(const char* backtrace_variable, void (*run)(void* body), void* body) {
   name_thread("main");
   try {
     run(body);
-    finish(standard_output());
-    return 0;
   } catch (const Stop&) {
     // The diagnostic is out; what is still held gets one last try, and its errors are ignored.
     (void)write_out(standard_output());
     return stopped_status;
   }
+  try {
+    finish(standard_output());
+  } catch (const Stop&) {
+    // The write-out itself failed and its stop reported what it held as lost: one more try
+    // could print a line after the message that said it was lost.
+    return stopped_status;
+  }
+  return 0;
 }
 
 }  // namespace rt
