@@ -1,21 +1,26 @@
-// Faults that the runtime must handle, one per mode named on the command line, each run under
-// the real start-up code: stack overflows, wherever the stack ends and whatever the process may
-// not open, a wild write, signals that were sent rather than raised by a fault, allocations that
-// cannot be met or only just, and dispositions and alternate stacks set before start-up; the
-// guard below the alternate stack; and the names the process and its thread go by.
+// Faults that the runtime must handle, one row of the table below per name given on the command
+// line, each run under the real start-up code: stack overflows, wherever the stack ends, however
+// its mapping is split, whatever the process may not open and whatever signals arrive meanwhile;
+// wild writes, signals that were sent rather than raised by a fault, allocations that cannot be met
+// or only just, and dispositions and alternate stacks set before start-up; the guard below the
+// alternate stack; and the names the process and its thread go by. An unknown name is status 2.
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -28,28 +33,41 @@
 
 namespace {
 
+constexpr const char* backtrace_variable = "TARVIK_BACKTRACE";
+
+// Where the recursions' results go: a volatile store that no compiler may drop keeps each
+// recursion, and its frames, from being folded away.
 volatile std::uint64_t sink;
 
 // A frame far larger than a page: probed page by page, its overflow meets the page below the
-// stack; unprobed, it leaps a whole megabyte past it.
+// stack; unprobed, it leaps a whole megabyte past it. Its stack pointer and frame pointer lie
+// up to a megabyte apart when it faults.
 constexpr std::size_t large_frame = std::size_t{1} << 20;
 
-// Where the frames of the first two calls of a recursion begin, and the depth it returns at.
-std::uintptr_t frame_address[2];
-std::uint64_t stop_depth = ~std::uint64_t{0};
+// How deep a recursion goes, and where the frames of its first two calls begin.
+struct Recursion {
+  std::uint64_t stop_depth = ~std::uint64_t{0};  // Past any stack: it ends by overflowing.
+  std::uintptr_t frame_address[2] = {};
+};
 
 // Not a tail call: the array keeps every frame alive until the stack runs out. Its address
 // escapes into an assembly statement that may read and write all of it, so no compiler can
-// shrink it to the two bytes the code touches.
+// shrink it to the two bytes the code touches. Taking the frame's address keeps a frame pointer.
 template <std::size_t FrameBytes>
-[[gnu::noinline]] std::uint64_t recurse(std::uint64_t depth) {
+[[gnu::noinline]] std::uint64_t recurse(Recursion& r, std::uint64_t depth) {
   volatile unsigned char frame[FrameBytes];
   asm volatile("" : : "r"(frame) : "memory");
-  if (depth < 2) frame_address[depth] = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (depth < 2) r.frame_address[depth] = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   frame[0] = static_cast<unsigned char>(depth);
   frame[FrameBytes - 1] = frame[0];
-  if (sink == 42 || depth == stop_depth) return frame[0];
-  return recurse<FrameBytes>(depth + 1) + frame[FrameBytes - 1];
+  if (sink == 42 || depth == r.stop_depth) return frame[0];
+  return recurse<FrameBytes>(r, depth + 1) + frame[FrameBytes - 1];
+}
+
+template <std::size_t FrameBytes>
+void overflow() {
+  Recursion endless;
+  sink = recurse<FrameBytes>(endless, 0);
 }
 
 void wild_write() {
@@ -59,6 +77,15 @@ void wild_write() {
 }
 
 void say(std::string_view text) { (void)!write(1, text.data(), text.size()); }
+
+// Ends the row, when the system does not allow what it needs, with status 77 and a line saying why.
+[[noreturn]] void cannot(const char* what, const char* why) {
+  std::printf("cannot %s: %s\n", what, why);
+  std::fflush(stdout);
+  _exit(77);
+}
+
+[[noreturn]] void cannot(const char* what) { cannot(what, std::strerror(errno)); }
 
 void report_disposition(int signal, const char* name) {
   struct sigaction current {};
@@ -113,17 +140,17 @@ Mapping stack_mapping() {
 
 const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
 
-// A write into the page just below the stack, which may not grow there: a fault far from the
-// stack pointer, which only the stack's mapping shows to be an overflow.
-void write_below_stack() {
+// A one-byte write `depth` bytes below the stack's lowest address, where the stack may not grow:
+// a fault far from the stack pointer, which only the stack's mapping shows to be an overflow or not.
+void write_below_stack(std::uintptr_t depth) {
   const Mapping stack = stack_mapping();
   rlimit limit{};
   getrlimit(RLIMIT_STACK, &limit);
   limit.rlim_cur = stack.end - stack.start;
   if (setrlimit(RLIMIT_STACK, &limit) != 0) std::abort();
-  volatile std::uintptr_t address = stack.start - page + 8;
+  volatile std::uintptr_t address = stack.start - depth;
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point.
-  *reinterpret_cast<volatile int*>(address) = 1;
+  *reinterpret_cast<volatile char*>(address) = 1;
 }
 
 // A SIGSEGV queued by this process, posing as a fault in the guard page.
@@ -137,30 +164,21 @@ void queue_forged_fault() {
 }
 
 // An alternate stack set before start-up, `size` bytes.
-void* own_alternate_stack(std::size_t size) {
+void own_alternate_stack(std::size_t size) {
   stack_t own{};
   own.ss_sp = std::malloc(size);
   own.ss_size = size;
   if (own.ss_sp == nullptr || sigaltstack(&own, nullptr) != 0) std::abort();
-  return own.ss_sp;
 }
 
-void* own_stack = nullptr;
-
-void report_alternate_stack() {
+// Says whether the alternate stack set before start-up, `size` bytes, is still in place, then
+// overflows.
+template <std::size_t Size>
+void overflow_on_own_stack() {
   stack_t current{};
   sigaltstack(nullptr, &current);
-  say(current.ss_sp == own_stack ? "alternate stack kept\n" : "alternate stack replaced\n");
-}
-
-const char* mode = "";
-bool is(const char* name) { return std::strcmp(mode, name) == 0; }
-
-// Skips the mode, when the system does not allow what it needs, with a line saying why.
-[[noreturn]] void cannot(const char* what) {
-  std::printf("cannot %s: %s\n", what, std::strerror(errno));
-  std::fflush(stdout);
-  _exit(77);
+  say(current.ss_size == Size ? "alternate stack kept\n" : "alternate stack replaced\n");
+  overflow<64>();
 }
 
 // An empty file system over /proc, in mount and user namespaces of the process's own.
@@ -178,17 +196,6 @@ void fill_descriptors() {
   if (errno != EMFILE || open("/proc/self/maps", O_RDONLY) >= 0) std::abort();
 }
 
-// A list of `values` foltages that climb by 3 from 1: a valid chain of any length, whose list
-// alone is one block of 8 bytes per value and one more.
-std::string climbing_list(std::size_t values) {
-  std::string text;
-  text.reserve(values * 9);
-  for (std::size_t i = 0; i != values; ++i) text += std::to_string(3 * i + 1) + "\n";
-  return text;
-}
-
-std::string list_text;
-
 // Pages of address space the process holds, read without allocating, as an alternate stack of
 // less than 8 KiB requires.
 std::size_t mapped_pages() {
@@ -201,113 +208,278 @@ std::size_t mapped_pages() {
   return pages;
 }
 
-std::size_t pages_before_start = 0;
-int status = 0;
+// A list of `values` foltages that climb by 3 from 1: a valid chain of any length, whose list
+// alone is one block of 8 bytes per value and one more.
+std::string climbing_list(std::size_t values) {
+  std::string text;
+  text.reserve(values * 9);
+  for (std::size_t i = 0; i != values; ++i) text += std::to_string(3 * i + 1) + "\n";
+  return text;
+}
 
-// Starts the program while running on an alternate stack, where no other may be put in place.
+// A list whose block is 10,624 KiB, under a limit that leaves it 2 MiB more: enough for the block
+// asked for exactly, beside the sort's bitmap of half a byte per value, and not for the 14 MiB
+// that rounding and aligning it for huge pages take.
+int run_list_near_limit() {
+  constexpr std::size_t values = 10624 * 1024 / 8 - 1;
+  const std::string list = climbing_list(values);
+  const rlim_t limit = mapped_pages() * page + (values + 1) * 8 + (std::size_t{2} << 20);
+  const rlimit bound{limit, limit};
+  if (setrlimit(RLIMIT_AS, &bound) != 0) std::abort();
+  return rt::start(backtrace_variable, [&] { tarvik::report(list); });
+}
+
+// Read and written by the SIGUSR1 handler that starts the program on an alternate stack: the
+// address space before start-up, and the status start-up returns.
+std::size_t pages_before_start = 0;
+int status_on_alternate_stack = 0;
+
 void start_on_alternate_stack(int) {
-  status = rt::start("TARVIK_BACKTRACE", [] {
+  status_on_alternate_stack = rt::start(backtrace_variable, [] {
     say(mapped_pages() == pages_before_start ? "address space kept\n" : "address space grew\n");
   });
 }
 
-void body() {
-  if (is("overflow")) sink = recurse<64>(0);
-  if (is("overflow-large-frame")) sink = recurse<large_frame>(0);
-  if (is("overflow-long-name")) {
-    rt::name_thread("a thread whose name is far too long to fit in the overflow message beside its two lines of text");
-    sink = recurse<64>(0);
-  }
-  if (is("frame-kept")) {
-    stop_depth = 1;
-    sink = recurse<large_frame>(0);
-    const std::uintptr_t apart = frame_address[0] - frame_address[1];
-    say(apart >= large_frame && apart < 2 * large_frame ? "frame kept\n" : "frame shrunk\n");
-  }
-  if (is("alternate-stack-guard")) {
-    stack_t current{};
-    sigaltstack(nullptr, &current);
-    const std::string below = mapping_of(reinterpret_cast<std::uintptr_t>(current.ss_sp) - 1);
-    std::printf("below the alternate stack: %s\n",
-                below.empty() ? "nothing" : below.substr(below.find(' ') + 1, 4).c_str());
-  }
-  if (is("non-canonical")) {
-    volatile std::uintptr_t address = ~(~std::uintptr_t{0} >> 1);  // Only the top bit set.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point.
-    *reinterpret_cast<volatile int*>(address) = 1;
-  }
-  if (is("list-near-limit")) tarvik::report(list_text);
-  if (is("below-stack")) write_below_stack();
-  if (is("own-stack-large") || is("own-stack-small")) {
-    report_alternate_stack();
-    sink = recurse<64>(0);
-  }
-  if (is("wild") || is("own-handler")) wild_write();
-  if (is("raise")) raise(SIGSEGV);
-  if (is("kill")) kill(getpid(), SIGBUS);
-  if (is("tgkill")) syscall(SYS_tgkill, getpid(), gettid(), SIGSEGV);
-  if (is("queued-guard")) queue_forged_fault();
-  if (is("ignored")) {
-    report_disposition(SIGSEGV, "SIGSEGV");
-    report_disposition(SIGBUS, "SIGBUS");
-  }
-  if (is("names")) {
-    char comm[32] = {};
-    if (std::FILE* f = std::fopen("/proc/self/comm", "r")) {
-      if (std::fgets(comm, sizeof comm, f) == nullptr) comm[0] = '\0';
-      std::fclose(f);
-    }
-    std::printf("process %sthread %.*s\n", comm, static_cast<int>(rt::thread_name().size()), rt::thread_name().data());
-  }
-  if (is("alloc")) {
-    rt::print("a line without its line feed");
-    volatile std::size_t huge = testing_support::unmet_size;
-    sink = reinterpret_cast<std::uintptr_t>(new char[huge]);
-  }
-  if (is("alloc-nothrow")) {
-    volatile std::size_t huge = testing_support::unmet_size;
-    char* volatile p = new (std::nothrow) char[huge];  // Volatile, or the compiler may elide the pair.
-    say(p == nullptr ? "null\n" : "allocated\n");
-    delete[] p;
-  }
-  // A signal that was sent and then ignored would end here.
-  if (is("raise") || is("kill") || is("tgkill") || is("queued-guard")) say("survived\n");
+// Starts the program while running on an alternate stack one byte short of the handler's, so that
+// start-up tries to replace it, where no other may be put in place.
+int run_on_alternate_stack() {
+  own_alternate_stack(8191);
+  struct sigaction on_alternate {};
+  on_alternate.sa_handler = start_on_alternate_stack;
+  on_alternate.sa_flags = SA_ONSTACK;
+  sigaction(SIGUSR1, &on_alternate, nullptr);
+  pages_before_start = mapped_pages();
+  raise(SIGUSR1);
+  return status_on_alternate_stack;
 }
+
+// A handler with nothing to do, installed without SA_ONSTACK: each of its signals pushes a frame
+// onto the thread's own stack, wherever that stack has run to.
+void on_tick(int) {}
+
+// An overflow while a handled signal arrives every 20 microseconds.
+void overflow_under_timer() {
+  struct sigaction tick {};
+  tick.sa_handler = on_tick;
+  if (sigaction(SIGALRM, &tick, nullptr) != 0) cannot("handle SIGALRM");
+  constexpr suseconds_t interval = 20;
+  const itimerval every{{0, interval}, {0, interval}};
+  if (setitimer(ITIMER_REAL, &every, nullptr) != 0) cannot("start the timer");
+  overflow<64>();
+}
+
+// Recurses until the stack pointer lies less than half a page above `lowest`, the lowest address
+// the stack may grow to, then raises a handled signal: its frame, a few kilobytes, cannot be pushed
+// there, and the kernel forces a SIGSEGV that names no address.
+[[gnu::noinline]] void signal_at_the_limit(std::uintptr_t lowest) {
+  volatile unsigned char frame[64];
+  asm volatile("" : : "r"(frame) : "memory");
+  if (reinterpret_cast<std::uintptr_t>(frame) - lowest < page / 2) {
+    raise(SIGUSR1);
+    say("the signal's frame fit\n");
+    return;
+  }
+  signal_at_the_limit(lowest);
+  frame[0] = 0;
+}
+
+void overflow_by_signal_frame() {
+  struct sigaction tick {};
+  tick.sa_handler = on_tick;
+  rlimit limit{};
+  if (sigaction(SIGUSR1, &tick, nullptr) != 0 || getrlimit(RLIMIT_STACK, &limit) != 0) cannot("handle SIGUSR1");
+  if (limit.rlim_cur == RLIM_INFINITY) cannot("find the stack's limit", "the stack size is unlimited");
+  raise(0);  // Binds raise now: the dynamic loader's lazy binding would overflow the stack by itself.
+  signal_at_the_limit(stack_mapping().end - limit.rlim_cur);
+}
+
+// Set by the row that sends SIGBUS from inside the fault handler, and read there: the handler
+// closes /proc/self/maps once it has read it, through the `close` below.
+volatile std::sig_atomic_t bus_on_close = 0;
+
+void overflow_with_bus_in_handler() {
+  bus_on_close = 1;
+  overflow<64>();
+}
+
+// How the row below splits the stack's mapping.
+enum class Split { madvise, mlock, mprotect };
+
+// Grows the stack by a megabyte, splits its mapping at one page in the middle of the part that
+// grew, and overflows through the split: the mapping named "[stack]" then starts above that page,
+// far above where the stack ends. Skips when the split does not show in the maps.
+template <Split How>
+void overflow_split_stack() {
+  Recursion once;
+  once.stop_depth = 0;
+  sink = recurse<large_frame>(once, 0);
+  const std::uintptr_t split = (once.frame_address[0] - large_frame / 2) / page * page;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a page of the stack.
+  void* const at = reinterpret_cast<void*>(split);
+  const int result = How == Split::madvise ? madvise(at, page, MADV_NOHUGEPAGE)
+                     : How == Split::mlock ? mlock(at, page)
+                                           : mprotect(at, page, PROT_READ | PROT_WRITE | PROT_EXEC);
+  if (result != 0) cannot("split the stack's mapping");
+  if (stack_mapping().start <= split) cannot("split the stack's mapping", "the maps show no split");
+  overflow<64>();
+}
+
+constexpr std::string_view name_of_the_room = "a thread name as long as the room the message leaves it.";
+constexpr std::string_view name_past_the_room = "a thread name a byte past the room the message leaves it.";
+
+template <const std::string_view& Name>
+void overflow_named() {
+  rt::name_thread(Name);
+  overflow<64>();
+}
+
+// One fault: what is set before start-up, and the program that start-up then runs; or, for a row
+// that must start the program in its own way, what runs instead of both.
+struct Row {
+  std::string_view name;
+  void (*before)() = nullptr;
+  void (*body)() = nullptr;
+  int (*own_start)() = nullptr;
+};
+
+const Row rows[] = {
+    {.name = "overflow", .body = overflow<64>},
+    {.name = "overflow-large-frame", .body = overflow<large_frame>},
+    {.name = "overflow-long-name",
+     .body =
+         [] {
+           rt::name_thread(
+               "a thread whose name is far too long to fit in the overflow message beside its two lines of text");
+           overflow<64>();
+         }},
+    {.name = "overflow-name-of-the-room", .body = overflow_named<name_of_the_room>},
+    {.name = "overflow-name-past-the-room", .body = overflow_named<name_past_the_room>},
+    {.name = "overflow-no-proc", .before = hide_proc, .body = overflow<64>},
+    {.name = "overflow-no-descriptor", .before = fill_descriptors, .body = overflow<64>},
+    {.name = "overflow-large-frame-no-proc", .before = hide_proc, .body = overflow<large_frame>},
+    {.name = "overflow-large-frame-no-descriptor", .before = fill_descriptors, .body = overflow<large_frame>},
+    {.name = "overflow-under-timer", .body = overflow_under_timer},
+    {.name = "overflow-by-signal-frame", .body = overflow_by_signal_frame},
+    {.name = "overflow-bus-in-handler", .body = overflow_with_bus_in_handler},
+    {.name = "overflow-split-madvise", .body = overflow_split_stack<Split::madvise>},
+    {.name = "overflow-split-mlock", .body = overflow_split_stack<Split::mlock>},
+    {.name = "overflow-split-mprotect", .body = overflow_split_stack<Split::mprotect>},
+    {.name = "frame-kept",
+     .body =
+         [] {
+           Recursion two;
+           two.stop_depth = 1;
+           sink = recurse<large_frame>(two, 0);
+           const std::uintptr_t apart = two.frame_address[0] - two.frame_address[1];
+           say(apart >= large_frame && apart < 2 * large_frame ? "frame kept\n" : "frame shrunk\n");
+         }},
+    {.name = "alternate-stack-guard",
+     .body =
+         [] {
+           stack_t current{};
+           sigaltstack(nullptr, &current);
+           const std::string below = mapping_of(reinterpret_cast<std::uintptr_t>(current.ss_sp) - 1);
+           std::printf("below the alternate stack: %s\n",
+                       below.empty() ? "nothing" : below.substr(below.find(' ') + 1, 4).c_str());
+         }},
+    {.name = "non-canonical",
+     .body =
+         [] {
+           volatile std::uintptr_t address = ~(~std::uintptr_t{0} >> 1);  // Only the top bit set.
+           // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point.
+           *reinterpret_cast<volatile int*>(address) = 1;
+         }},
+    {.name = "list-near-limit", .own_start = run_list_near_limit},
+    {.name = "below-stack", .body = [] { write_below_stack(page - 8); }},
+    {.name = "below-stack-lowest-byte", .body = [] { write_below_stack(page); }},
+    {.name = "below-stack-past-the-page", .body = [] { write_below_stack(page + 1); }},
+    {.name = "own-stack-large", .before = [] { own_alternate_stack(65536); }, .body = overflow_on_own_stack<65536>},
+    {.name = "own-stack-small", .before = [] { own_alternate_stack(2048); }, .body = overflow_on_own_stack<2048>},
+    {.name = "start-on-alternate-stack", .own_start = run_on_alternate_stack},
+    {.name = "wild", .body = wild_write},
+    {.name = "own-handler", .before = [] { std::signal(SIGSEGV, own_handler); }, .body = wild_write},
+    // A signal that was sent and then ignored would end with "survived".
+    {.name = "raise",
+     .body =
+         [] {
+           raise(SIGSEGV);
+           say("survived\n");
+         }},
+    {.name = "kill",
+     .body =
+         [] {
+           kill(getpid(), SIGBUS);
+           say("survived\n");
+         }},
+    {.name = "tgkill",
+     .body =
+         [] {
+           syscall(SYS_tgkill, getpid(), gettid(), SIGSEGV);
+           say("survived\n");
+         }},
+    {.name = "queued-guard",
+     .body =
+         [] {
+           queue_forged_fault();
+           say("survived\n");
+         }},
+    {.name = "ignored",
+     .before =
+         [] {
+           std::signal(SIGSEGV, SIG_IGN);
+           std::signal(SIGBUS, SIG_IGN);
+         },
+     .body =
+         [] {
+           report_disposition(SIGSEGV, "SIGSEGV");
+           report_disposition(SIGBUS, "SIGBUS");
+         }},
+    {.name = "names",
+     .body =
+         [] {
+           char comm[32] = {};
+           if (std::FILE* f = std::fopen("/proc/self/comm", "r")) {
+             if (std::fgets(comm, sizeof comm, f) == nullptr) comm[0] = '\0';
+             std::fclose(f);
+           }
+           std::printf("process %sthread %.*s\n", comm, static_cast<int>(rt::thread_name().size()),
+                       rt::thread_name().data());
+         }},
+    {.name = "alloc",
+     .body =
+         [] {
+           rt::print("a line without its line feed");
+           volatile std::size_t huge = testing_support::unmet_size;
+           sink = reinterpret_cast<std::uintptr_t>(new char[huge]);
+         }},
+    {.name = "alloc-nothrow",
+     .body =
+         [] {
+           volatile std::size_t huge = testing_support::unmet_size;
+           char* volatile p = new (std::nothrow) char[huge];  // Volatile, or the compiler may elide the pair.
+           say(p == nullptr ? "null\n" : "allocated\n");
+           delete[] p;
+         }},
+};
 
 }  // namespace
 
+// The C library's close, seen first by every call in this program, the fault handler's too: in the
+// row that asks for it, it sends SIGBUS to the process from inside the handler.
+extern "C" int close(int fd) {
+  if (bus_on_close != 0) kill(getpid(), SIGBUS);
+  return static_cast<int>(syscall(SYS_close, fd));
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  mode = argv[1];
-  if (is("own-handler")) std::signal(SIGSEGV, own_handler);
-  if (is("ignored")) {
-    std::signal(SIGSEGV, SIG_IGN);
-    std::signal(SIGBUS, SIG_IGN);
+  const Row* row =
+      argc != 2 ? std::end(rows)
+                : std::find_if(std::begin(rows), std::end(rows), [&](const Row& r) { return r.name == argv[1]; });
+  if (row == std::end(rows)) {
+    std::fprintf(stderr, "usage: %s ROW, where ROW names one of the fault program's rows\n", argv[0]);
+    return 2;
   }
-  if (is("own-stack-large")) own_stack = own_alternate_stack(65536);
-  if (is("own-stack-small")) own_stack = own_alternate_stack(2048);
-  if (is("overflow-no-proc")) hide_proc();
-  if (is("overflow-no-descriptor")) fill_descriptors();
-  if (is("overflow-no-proc") || is("overflow-no-descriptor")) mode = "overflow";
-  if (is("list-near-limit")) {
-    // A list whose block is 10,624 KiB, under a limit that leaves it 2 MiB more: enough for the
-    // block asked for exactly, beside the sort's bitmap of half a byte per value, and not for the
-    // 14 MiB that rounding and aligning it for huge pages take.
-    constexpr std::size_t values = 10624 * 1024 / 8 - 1;
-    list_text = climbing_list(values);
-    const rlim_t limit = mapped_pages() * page + (values + 1) * 8 + (std::size_t{2} << 20);
-    const rlimit bound{limit, limit};
-    if (setrlimit(RLIMIT_AS, &bound) != 0) std::abort();
-  }
-  if (is("start-on-alternate-stack")) {
-    own_alternate_stack(8191);  // One byte short of the handler's, so start-up tries to replace it.
-    struct sigaction on_alternate {};
-    on_alternate.sa_handler = start_on_alternate_stack;
-    on_alternate.sa_flags = SA_ONSTACK;
-    sigaction(SIGUSR1, &on_alternate, nullptr);
-    pages_before_start = mapped_pages();
-    raise(SIGUSR1);
-    return status;
-  }
-  return rt::start("TARVIK_BACKTRACE", body);
+  if (row->before != nullptr) row->before();
+  if (row->own_start != nullptr) return row->own_start();
+  return rt::start(backtrace_variable, row->body);
 }

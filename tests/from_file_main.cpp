@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "report.h"
@@ -12,24 +13,26 @@
 
 namespace {
 
-std::string list_text;
-
-bool read_list(const char* path) {
+// The whole text of the file at `path`, or nothing when it cannot be read.
+std::optional<std::string> read_list(const char* path) {
   const int fd = open(path, O_RDONLY);
-  if (fd < 0) return false;
+  if (fd < 0) return std::nullopt;
+  std::string text;
   char data[65536];
   ssize_t n;
-  while ((n = read(fd, data, sizeof data)) > 0) list_text.append(data, static_cast<std::size_t>(n));
+  while ((n = read(fd, data, sizeof data)) > 0) text.append(data, static_cast<std::size_t>(n));
   close(fd);
-  return n == 0;
+  if (n != 0) return std::nullopt;
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !read_list(argv[1])) {
+  const std::optional<std::string> list_text = argc == 2 ? read_list(argv[1]) : std::nullopt;
+  if (!list_text) {
     std::fprintf(stderr, "usage: %s LIST-FILE\n", argv[0]);
     return 2;
   }
-  return rt::start(tarvik::backtrace_variable, [] { tarvik::report(list_text); });
+  return rt::start(tarvik::backtrace_variable, [&] { tarvik::report(*list_text); });
 }

@@ -52,6 +52,11 @@ constexpr bool stack_probed = true;
 
 const std::string overflowed = "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n";
 
+// The overflow message of a thread named `name`, as it must arrive whole.
+std::string overflowed_named(const std::string& name) {
+  return "\nthread '" + name + "' has overflowed its stack\nfatal runtime error: stack overflow\n";
+}
+
 struct FaultCase {
   std::string name;
   std::vector<std::string> argv;
@@ -117,12 +122,22 @@ TEST(Faults, EndAsTheirKindRequires) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults, stack overflow and allocation";
   std::vector<FaultCase> cases = {
       fault("overflow", false, SIGABRT, "", overflowed),
+      // A handled signal whose frame the exhausted stack cannot take: the kernel forces a SIGSEGV
+      // that names no address.
+      fault("overflow-by-signal-frame", false, SIGABRT, "", overflowed),
       fault("frame-kept", true, 0, "frame kept\n", ""),
       fault("overflow-long-name", false, SIGABRT, "",
-            "\nthread 'a thread whose name is far too long to fit in the ove...' "
-            "has overflowed its stack\nfatal runtime error: stack overflow\n"),
+            overflowed_named("a thread whose name is far too long to fit in the ove...")),
+      // The message leaves a name 56 bytes: one of exactly that fits whole, one a byte longer is cut.
+      fault("overflow-name-of-the-room", false, SIGABRT, "",
+            overflowed_named("a thread name as long as the room the message leaves it.")),
+      fault("overflow-name-past-the-room", false, SIGABRT, "",
+            overflowed_named("a thread name a byte past the room the message leaves...")),
       fault("alternate-stack-guard", true, 0, "below the alternate stack: ---p\n", ""),
       fault("below-stack", false, SIGABRT, "", overflowed),
+      // The page below the stack holds the overflows, from its lowest byte; the byte under it does not.
+      fault("below-stack-lowest-byte", false, SIGABRT, "", overflowed),
+      fault("below-stack-past-the-page", false, SIGSEGV, "", ""),
       fault("wild", false, SIGSEGV, "", ""),
       fault("raise", false, SIGSEGV, "", ""),
       fault("kill", false, SIGBUS, "", ""),
@@ -136,15 +151,20 @@ TEST(Faults, EndAsTheirKindRequires) {
       fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed),
   };
   // A mask inherited from the parent does not keep the handler from its faults.
-  // Found by name: an index would pick another row once the table changes.
-  for (const std::string name : {"overflow", "wild"}) {
-    FaultCase c = *std::find_if(cases.begin(), cases.end(), [&](const FaultCase& row) { return row.name == name; });
+  for (const char* unblocked : {"overflow", "wild"}) {
+    const auto row = std::find_if(cases.begin(), cases.end(), [&](const FaultCase& c) { return c.name == unblocked; });
+    if (row == cases.end()) {
+      ADD_FAILURE() << "no row named " << unblocked;
+      continue;
+    }
+    FaultCase c = *row;
     c.name += " with SIGSEGV and SIGBUS blocked";
     c.options.blocked_signals = {SIGSEGV, SIGBUS};
     cases.push_back(c);
   }
-  // Started through the dynamic loader named explicitly, which rewrites the auxiliary vector,
-  // with an environment that spans more than a page of the stack's top.
+  // Started through the dynamic loader named explicitly, so that the auxiliary vector that
+  // start-up reads the page size and the signal frame's size from is the one the loader passes
+  // on; with an environment of more than a page above the stack's first frame.
   const std::string loader = testing_support::interpreter(TARVIK_FAULTS);
   if (loader.empty()) {
     ADD_FAILURE() << TARVIK_FAULTS << " names no loader: the loader row cannot run";
@@ -165,6 +185,21 @@ TEST(Faults, EndAsTheirKindRequires) {
   on_alternate_stack.options.environment = {"LD_BIND_NOW=1"};
   cases.push_back(on_alternate_stack);
   for (const auto& c : cases) expect_fault(c);
+}
+
+// Signals that arrive while the handler runs wait for it: a second frame on the alternate stack
+// would not fit. Timing decides where the timer's signals land, so each row runs 20 times, and
+// every run must end with the message and SIGABRT.
+TEST(Faults, OverflowEndsWithTheMessageWhateverSignalsArriveMeanwhile) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over stack overflow";
+  constexpr int runs = 20;
+  for (const char* row : {"overflow-under-timer", "overflow-bus-in-handler"}) {
+    const FaultCase c = fault(row, false, SIGABRT, "", overflowed);
+    for (int i = 0; i != runs; ++i) {
+      SCOPED_TRACE("run " + std::to_string(i + 1));
+      expect_fault(c);
+    }
+  }
 }
 
 // Rows that need an arrangement the system may refuse, each a test of its own that skips with
@@ -236,6 +271,23 @@ const ArrangedFault arranged_faults[] = {
        c.options.limits.push_back({RLIMIT_NOFILE, 64});  // Few to fill; 3 would stop the loader itself.
        return c;
      }},
+    // Frames of a megabyte, whose stack pointer lies pages below their frame pointer when a probe
+    // faults: only the stack pointer places the fault.
+    {"/proc hidden, megabyte frames",
+     [](std::string&) { return fault("overflow-large-frame-no-proc", false, SIGABRT, "", overflowed); }},
+    {"no free descriptor, megabyte frames",
+     [](std::string&) {
+       FaultCase c = fault("overflow-large-frame-no-descriptor", false, SIGABRT, "", overflowed);
+       c.options.limits.push_back({RLIMIT_NOFILE, 64});
+       return c;
+     }},
+    // The grown stack split into adjacent mappings, of which only the top one is named "[stack]".
+    {"stack split by madvise",
+     [](std::string&) { return fault("overflow-split-madvise", false, SIGABRT, "", overflowed); }},
+    {"stack split by mlock",
+     [](std::string&) { return fault("overflow-split-mlock", false, SIGABRT, "", overflowed); }},
+    {"stack split by mprotect",
+     [](std::string&) { return fault("overflow-split-mprotect", false, SIGABRT, "", overflowed); }},
     {"non-canonical address",
      []([[maybe_unused]] std::string& refused) {
 #if !defined(__x86_64__)
@@ -290,6 +342,18 @@ TEST(Faults, DispositionsSetBeforeStartUpAreLeftAlone) {
   for (const auto& c : cases) expect_fault(c);
 }
 
+TEST(FaultProgram, UnknownRowIsAnError) {
+  for (const std::vector<std::string>& argv :
+       std::vector<std::vector<std::string>>{{TARVIK_FAULTS, "no-such-row"}, {TARVIK_FAULTS}}) {
+    SCOPED_TRACE(argv.size() == 2 ? argv[1] : "no row");
+    const Ended ended = run(argv);
+    EXPECT_TRUE(ended.exited);
+    EXPECT_EQ(ended.code, 2);
+    EXPECT_EQ(ended.out, "");
+    EXPECT_NE(ended.err.find("ROW names one of the fault program's rows"), std::string::npos) << ended.err;
+  }
+}
+
 TEST(StartUp, NamesTheThreadButNotTheProcess) {
   if (testing_support::emulated()) GTEST_SKIP() << "under an emulator the process is named after the emulator";
   expect_fault(fault("names", true, 0, "process tarvik_faults\nthread main\n", ""));
@@ -322,15 +386,34 @@ TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
     EXPECT_EQ(ended.out, line1);
     EXPECT_EQ(ended.err, "");
   }
-  {
-    SCOPED_TRACE("reader gone after line 1");
-    const auto ended = testing_support::run_injecting_write_faults("error=EPIPE:when=2+",
-                                                                   {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-    if (!ended) GTEST_SKIP() << strace_unavailable;
+  // Through strace, which makes writes fail: line 1 is write 1, line 2 write 2, and the
+  // end-of-run write-out, trying line 2 again, write 3.
+  if (!testing_support::strace_can_trace()) GTEST_SKIP() << strace_unavailable;
+  const struct {
+    const char* name;
+    const char* inject;
+    int code;
+    std::string err;  // What standard error begins with.
+  } injected[] = {
+      // The write-out reports line 2 lost, and nothing more is written: not line 2 after it.
+      {"disk full for line 2 and the end-of-run write-out", "error=ENOSPC:when=2..3", 101,
+       "thread 'main' panicked at 'failed printing to stdout: No space left on device (os error 28)', "
+       "src/rt/stdout.cpp:"},
+      {"reader gone after line 1", "error=EPIPE:when=2+", 0, ""},
+  };
+  for (const auto& c : injected) {
+    SCOPED_TRACE(c.name);
+    const auto ended =
+        testing_support::run_injecting_write_faults(c.inject, {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(ended->exited);
-    EXPECT_EQ(ended->code, 0);
+    EXPECT_EQ(ended->code, c.code);
     EXPECT_EQ(ended->out, line1);
-    EXPECT_EQ(ended->err, "");
+    if (c.err.empty()) {
+      EXPECT_EQ(ended->err, "");
+    } else {
+      EXPECT_EQ(ended->err.rfind(c.err, 0), 0u) << ended->err;
+    }
   }
 }
 

@@ -28,9 +28,9 @@ TEST(AlternateStackSize, HoldsTheKernelsFrameAndTheHandlersRoom) {
     EXPECT_EQ(rt::alternate_stack_size(c.frame, c.page), c.size) << c.frame << " bytes, pages of " << c.page;
 }
 
-std::uintptr_t stack_mapping_start_of(const std::string& maps) {
+std::uintptr_t stack_bottom_of(const std::string& maps) {
   const int fd = open(testing_support::temp_file(maps).c_str(), O_RDONLY);
-  const std::uintptr_t start = rt::stack_mapping_start(fd);
+  const std::uintptr_t start = rt::stack_bottom(fd);
   close(fd);
   return start;
 }
@@ -44,6 +44,24 @@ const std::string stack_range = wide ? "7ffd5e3a1000-7ffd5e3c2000" : "ffd5e000-f
 const std::string stack = stack_range + " rw-p 00000000 00:00 0                          [stack]\n";
 const std::string vdso = "7ffd5e3f6000-7ffd5e3f8000 r-xp 00000000 00:00 0                          [vdso]\n";
 constexpr auto stack_start = static_cast<std::uintptr_t>(wide ? 0x7ffd5e3a1000 : 0xffd5e000);
+constexpr auto stack_top = stack_start + 0x21000;
+
+// A mapping's line as the kernel writes it for a process of this word size, named or not.
+std::string piece(std::uintptr_t start, std::uintptr_t end, const char* perms, const char* name = "") {
+  char text[96];
+  const int digits = wide ? 12 : 8;
+  std::snprintf(text, sizeof text, "%0*jx-%0*jx %s 00000000 00:00 0", digits, static_cast<std::uintmax_t>(start),
+                digits, static_cast<std::uintmax_t>(end), perms);
+  std::string line = text;
+  if (*name != '\0') line += std::string(26, ' ') + name;
+  return line + "\n";
+}
+
+// A grown stack split twice, as madvise, mlock or mprotect leave it: only the top piece is named.
+constexpr std::uintptr_t split_bottom = stack_top - 0xc2000;
+const std::string split_first = piece(split_bottom, stack_top - 0x72000, "rw-p");
+const std::string split_stack = split_first + piece(stack_top - 0x72000, stack_top - 0x71000, "rwxp") +
+                                piece(stack_top - 0x71000, stack_top, "rw-p", "[stack]");
 
 // A line of `length` bytes, line feed included, naming a file: long paths make lines of any length.
 std::string file_line(std::size_t length, const std::string& path_end = "") {
@@ -52,7 +70,7 @@ std::string file_line(std::size_t length, const std::string& path_end = "") {
   return line;
 }
 
-TEST(StackMappingStart, FindsTheLineNamedStackWhereverItsBytesFall) {
+TEST(StackBottom, FindsTheLineNamedStackWhereverItsBytesFall) {
   const std::size_t chunk = rt::maps_chunk;
   // A file line whose bytes past the first read look like a stack line of their own.
   std::string forged = "7f1e2c800000-7f1e2c801000 r--p 00000000 fe:01 77 /";
@@ -68,28 +86,45 @@ TEST(StackMappingStart, FindsTheLineNamedStackWhereverItsBytesFall) {
       {"across two reads", file_line(chunk - 10) + stack, stack_start},
       {"after lines longer than a read", file_line(3 * chunk + 7) + file_line(chunk + 1) + heap + stack, stack_start},
       {"after a long line whose second read looks like a stack line", forged + stack, stack_start},
+      {"split into adjacent pieces of other permissions", heap + split_stack + vdso, split_bottom},
+      {"split, across two reads", file_line(chunk - split_first.size() + 8) + split_stack, split_bottom},
+      {"split, the middle piece's line across two reads", file_line(chunk - split_first.size() - 20) + split_stack,
+       split_bottom},
+      {"an inaccessible guard page just below, as an emulator maps it",
+       piece(stack_start - 0x1000, stack_start, "---p") + stack, stack_start},
+      {"split, with a guard page below the pieces", piece(split_bottom - 0x1000, split_bottom, "---p") + split_stack,
+       split_bottom},
+      {"a mapping a page below, not adjacent", piece(stack_start - 0x2000, stack_start - 0x1000, "rw-p") + stack,
+       stack_start},
+      {"a run broken by a gap below the pieces",
+       piece(split_bottom - 0x100000, split_bottom - 0xf0000, "rw-p") + split_stack, split_bottom},
       {"none", heap + lib + vdso, 0},
       {"a file whose path ends in the name", file_line(120, "/[stack]") + file_line(120, " [stack]") + vdso, 0},
       {"a thread's stack of older kernels", "7f0000000000-7f0000021000 rw-p 00000000 00:00 0  [stack:1234]\n", 0},
       {"a line cut before its line feed", heap + stack.substr(0, stack.size() - 1), 0},
       {"empty", "", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(stack_mapping_start_of(c.maps), c.start) << c.name;
-  EXPECT_EQ(rt::stack_mapping_start(-1), 0u) << "a descriptor that cannot be read";
+  for (const auto& c : cases) EXPECT_EQ(stack_bottom_of(c.maps), c.start) << c.name;
+  EXPECT_EQ(rt::stack_bottom(-1), 0u) << "a descriptor that cannot be read";
 }
 
-TEST(StackMappingStart, ReadsThisProcesssOwnStack) {
+TEST(StackBottom, ReadsThisProcesssOwnStack) {
   std::FILE* maps = std::fopen("/proc/self/maps", "r");
   if (maps == nullptr) GTEST_SKIP() << "/proc/self/maps cannot be read here";
   char line[4200];
-  std::uintptr_t expected = 0;
-  while (std::fgets(line, sizeof line, maps) != nullptr)
-    if (std::strstr(line, " [stack]\n") != nullptr)
-      expected = static_cast<std::uintptr_t>(std::strtoull(line, nullptr, 16));
+  std::uintptr_t expected = 0, run_start = 0, run_end = 0;
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    char* rest = nullptr;
+    const auto start = static_cast<std::uintptr_t>(std::strtoull(line, &rest, 16));
+    if (start != run_end) run_start = start;
+    run_end = static_cast<std::uintptr_t>(std::strtoull(rest + 1, &rest, 16));
+    if (std::strncmp(rest, " ---", 4) == 0) run_end = 0;  // A guard, which no run crosses.
+    if (std::strstr(line, " [stack]\n") != nullptr) expected = run_start;
+  }
   std::fclose(maps);
   ASSERT_NE(expected, 0u);
   const int fd = open("/proc/self/maps", O_RDONLY);
-  EXPECT_EQ(rt::stack_mapping_start(fd), expected);
+  EXPECT_EQ(rt::stack_bottom(fd), expected);
   close(fd);
 }
 

@@ -8,6 +8,10 @@
 // stack mapping as /proc/self/maps lists it at that moment, wherever the stack has grown to and
 // whatever stopped it (the stack size limit, an address-space limit, a mapping in the way).
 // Without /proc or a free descriptor, the interrupted stack pointer decides instead.
+//
+// The handler runs with every signal blocked: a second handler's frame on the alternate stack,
+// whether of this handler or of another that asks for SA_ONSTACK, might not fit beside the first,
+// and a signal that arrives meanwhile can wait for the abort or for the fault's own signal.
 #include "signals.h"
 
 #include <fcntl.h>
@@ -16,9 +20,11 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "raw_write.h"
@@ -30,14 +36,11 @@ namespace {
 
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS};
 
-// The page size, written once before the handler is installed and only read after, so the
-// handler reads a settled value.
+// The page size, and the alternate stack's size that start-up asks for, which holds any frame the
+// kernel pushes for a signal; each written once before the handler is installed and only read
+// after, so the handler reads settled values.
 constinit std::uintptr_t page_size = 0;
-
-// Raised by the kernel for an access that faulted, with that access's address. A signal sent by a
-// process (si_code <= 0) or by the kernel on its own account (SI_KERNEL: a general-protection
-// fault such as a non-canonical address, or a signal a tracer injects) names no address to test.
-bool is_access_fault(const siginfo_t* info) { return info->si_code > 0 && info->si_code != SI_KERNEL; }
+constinit std::uintptr_t frame_room = 0;
 
 // The interrupted stack pointer, one register of the signal's context on each architecture that
 // is built and tested here; 0 elsewhere, which leaves the stack mapping as the only test.
@@ -67,19 +70,36 @@ std::uintptr_t stack_pointer(const void* context) {
 // Where a line of /proc/self/maps is, as its bytes arrive: "start-end perms offset dev inode",
 // then, padded with spaces, the mapping's name, "[stack]" for the main thread's stack.
 struct MapsLine {
-  std::uintptr_t start = 0;  // The first field's hexadecimal digits so far, in lower case.
-  bool start_read = false;   // The '-' after them was seen.
+  std::uintptr_t start = 0;  // The first field's first address, in lower-case hexadecimal.
+  std::uintptr_t end = 0;    // Its second, after the '-'.
+  bool start_read = false;   // The '-' was seen.
+  bool accessible = false;   // The second field, the permissions, grants any access.
   int field = 0;             // Fields passed, up to the name's.
   std::size_t matched = 0;   // Bytes of the name that match "[stack]"; past its size once it differs.
+};
+
+// The lines read so far: the one under way, and the run of adjacent accessible mappings that the
+// last whole line ended, each starting where the one before it ends. Pieces split off the stack's
+// mapping (by madvise, mlock or mprotect) lie in such a run below the piece named "[stack]"; an
+// unrelated mapping does not, since the kernel keeps a guard gap below a stack that can grow. An
+// inaccessible mapping ends the run: it is a guard, such as the page an emulator maps just below
+// the stack it lays out, and a fault in it is the stack's overflow.
+struct Maps {
+  MapsLine line;
+  std::uintptr_t run_start = 0;
+  std::uintptr_t run_end = 0;
 };
 
 // The name is the sixth field; the five before it are single words, one space apart.
 constexpr int name_field = 5;
 constexpr std::string_view stack_name = "[stack]";
 
-// Takes the line's next byte; true at the line feed that ends the stack mapping's line.
-bool take(MapsLine& line, char c) {
+// Takes the next byte; true at the line feed that ends the stack mapping's line.
+bool take(Maps& maps, char c) {
+  MapsLine& line = maps.line;
   if (c == '\n') {
+    if (line.start != maps.run_end) maps.run_start = line.start;
+    maps.run_end = line.accessible ? line.end : 0;
     if (line.field == name_field && line.matched == stack_name.size()) return true;
     line = {};
     return false;
@@ -87,12 +107,13 @@ bool take(MapsLine& line, char c) {
   if (line.field < name_field) {
     if (c == ' ') {
       ++line.field;
-    } else if (line.field == 0 && !line.start_read) {
-      if (c == '-') {
-        line.start_read = true;
-      } else {
-        line.start = line.start * 16 + static_cast<std::uintptr_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-      }
+    } else if (line.field == 0 && c == '-') {
+      line.start_read = true;
+    } else if (line.field == 0) {
+      std::uintptr_t& address = line.start_read ? line.end : line.start;
+      address = address * 16 + static_cast<std::uintptr_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    } else if (line.field == 1 && (c == 'r' || c == 'w' || c == 'x')) {
+      line.accessible = true;
     }
     return false;
   }
@@ -104,10 +125,10 @@ bool take(MapsLine& line, char c) {
 
 // The lowest address of the main thread's stack as the kernel lists it now; 0 when the list
 // cannot be read (no /proc, no free descriptor) or names no stack.
-std::uintptr_t stack_bottom() {
+std::uintptr_t current_stack_bottom() {
   const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
-  const std::uintptr_t bottom = stack_mapping_start(fd);
+  const std::uintptr_t bottom = stack_bottom(fd);
   close(fd);
   return bottom;
 }
@@ -119,10 +140,24 @@ std::uintptr_t stack_bottom() {
 // access lands. That test would also count a fault that leapt past the page below the stack, by
 // an unprobed frame larger than a page; the mapping's test does not, and decides wherever the
 // mapping can be read.
-bool is_overflow(std::uintptr_t address, const void* context) {
+//
+// A SIGSEGV that the kernel forces (SI_KERNEL) names no address. It is an overflow when the
+// interrupted stack pointer lies within a frame's room above the stack's bottom: the kernel
+// forces it when it cannot push another handler's frame onto the thread's stack, and a frame
+// pushed from there reaches below the bottom, into the page just below where the stack could
+// not grow, as an overflow's access does. The room is a page at least, and the alternate stack's
+// size: a frame can be larger than a page (arm64's is 4.6 KiB at the least). Every other signal the kernel sends on its
+// own account (a general-protection fault such as a non-canonical address, a SIGBUS, or a signal a tracer injects)
+// names nothing to test, and neither does one that a process sent (si_code <= 0).
+bool is_overflow(const siginfo_t* info, const void* context) {
+  const bool forced = info->si_code == SI_KERNEL;
+  if (info->si_code <= 0 || (forced && info->si_signo != SIGSEGV)) return false;
   const std::uintptr_t page = page_size;
-  if (const std::uintptr_t bottom = stack_bottom(); bottom != 0) return address < bottom && address >= bottom - page;
+  const std::uintptr_t bottom = current_stack_bottom();
   const std::uintptr_t sp = stack_pointer(context);
+  if (forced) return bottom != 0 && sp >= bottom && sp - bottom < frame_room;
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (bottom != 0) return address < bottom && address >= bottom - page;
   return sp >= page && address >= sp - page && address - (sp - page) < 2 * page;
 }
 
@@ -133,7 +168,7 @@ constexpr std::size_t overflow_capacity = 128;
 constexpr std::size_t name_room = overflow_capacity - overflow_head.size() - overflow_tail.size() - 1;
 
 void on_fault(int signal, siginfo_t* info, void* context) {
-  if (is_access_fault(info) && is_overflow(reinterpret_cast<std::uintptr_t>(info->si_addr), context)) {
+  if (is_overflow(info, context)) {
     // A longer name is cut and the cut marked, so that both lines always fit whole.
     const std::string_view name = thread_name();
     Text<overflow_capacity> message;
@@ -157,10 +192,10 @@ void on_fault(int signal, siginfo_t* info, void* context) {
   raise(signal);
 }
 
-// An alternate stack with an inaccessible page below it, so that the handler cannot overrun it
-// silently either. One already in place that is large enough is kept: it belongs to whoever set it.
-bool install_alternate_stack(std::uintptr_t page) {
-  const std::size_t size = alternate_stack_size(getauxval(AT_MINSIGSTKSZ), page);
+// An alternate stack of `size` bytes with an inaccessible page below it, so that the handler
+// cannot overrun it silently either. One already in place that is large enough is kept: it
+// belongs to whoever set it.
+bool install_alternate_stack(std::size_t size, std::uintptr_t page) {
   stack_t current{};
   if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= size)
     return true;
@@ -178,14 +213,14 @@ bool install_alternate_stack(std::uintptr_t page) {
 
 }  // namespace
 
-std::uintptr_t stack_mapping_start(int fd) {
-  MapsLine line;
+std::uintptr_t stack_bottom(int fd) {
+  Maps maps;
   char chunk[maps_chunk];
   for (;;) {
     const ssize_t n = retry_on_eintr([&] { return read(fd, chunk, sizeof chunk); });
     if (n <= 0) return 0;
     for (ssize_t i = 0; i != n; ++i)
-      if (take(line, chunk[i])) return line.start;
+      if (take(maps, chunk[i])) return maps.run_start;
   }
 }
 
@@ -204,14 +239,20 @@ void install_stack_overflow_handler() {
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     if (!stack_ready) {
       const std::uintptr_t page = getauxval(AT_PAGESZ);
-      if (page == 0 || !install_alternate_stack(page)) return;
+      if (page == 0) return;
+      const std::size_t size = alternate_stack_size(getauxval(AT_MINSIGSTKSZ), page);
+      if (!install_alternate_stack(size, page)) return;
       page_size = page;
+      frame_room = std::max<std::uintptr_t>(size, page);
       stack_ready = true;
     }
-    struct sigaction action {};  // Zero-filled: the mask blocks nothing more.
+    struct sigaction action {};
+    // Every signal blocked while the handler runs (the kernel leaves out SIGKILL and SIGSTOP). The
+    // bytes are filled in place: sigfillset, a call of its own, costs start-up far more.
+    std::memset(&action.sa_mask, 0xff, sizeof action.sa_mask);
     action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigaction(signal, &action, nullptr);
+    if (sigaction(signal, &action, nullptr) != 0) continue;
     sigaddset(&handled, signal);
   }
   // A fault while its signal is blocked kills the process at once, handler or not; a mask

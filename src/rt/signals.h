@@ -16,12 +16,14 @@ inline constexpr std::size_t handler_room = 4096;
 /// the default, or whole pages of `page` bytes holding the frame and the handler's room.
 std::size_t alternate_stack_size(std::size_t frame, std::size_t page);
 
-/// The lowest address of the mapping named "[stack]" in the list read from `fd`, in the form of
-/// /proc/self/maps; 0 if the list names none or cannot be read. Async-signal-safe: it reads
-/// through a buffer of `maps_chunk` bytes, across which a line may run.
-std::uintptr_t stack_mapping_start(int fd);
+/// The stack's lowest address in the list read from `fd`, in the form of /proc/self/maps: the start
+/// of the run of adjacent accessible mappings that ends with the one named "[stack]", since
+/// splitting the stack's mapping names only its top piece; 0 if the list names no stack or cannot
+/// be read. Async-signal-safe: it reads through a buffer of `maps_chunk` bytes, across
+/// which a line may run.
+std::uintptr_t stack_bottom(int fd);
 
-/// The buffer that `stack_mapping_start` reads through, small enough for the alternate stack.
+/// The buffer that `stack_bottom` reads through, small enough for the alternate stack.
 inline constexpr std::size_t maps_chunk = 256;
 
 /// Installs the fault handler for SIGSEGV and SIGBUS where they still have their default action,

@@ -3,8 +3,8 @@
 namespace rt {
 namespace {
 
-// Set by the start-up code before any handler is installed and never changed after, so the fault
-// handler reads a settled value; a view of a string that lives for the whole run.
+// Set by the start-up code once the fault handler is installed, before the program runs, so a
+// fault in between finds "<unnamed>"; a view of a string that lives for the whole run.
 constinit std::string_view recorded = "<unnamed>";
 
 }  // namespace
