@@ -57,8 +57,7 @@ TEST(AllocationFailed, NamesTheBytesOrBothFactorsWhereTheyPassASizeT) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    // The child ends in the statement, holding the object the death test made for it.
-    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the child ends in the statement.
     EXPECT_EXIT(rt::allocation_failed(c.count, c.size), testing::KilledBySignal(SIGABRT), is_message(c.message));
   }
 }
@@ -113,8 +112,7 @@ TEST(ReadList, MoreLinesThanAVectorHoldsEndWithTheAllocationFailure) {
       GTEST_SKIP() << "no room here for a text of " << c.line_feeds << " lines, as a vector of this target holds "
                    << most << " values; AllocationFailed shows both messages through rt::allocation_failed";
     SCOPED_TRACE(c.message);
-    // The child ends in the statement, holding the object the death test made for it.
-    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the child ends in the statement.
     EXPECT_EXIT(tarvik::read_list(lines.text), testing::KilledBySignal(SIGABRT), is_message(c.message));
   }
 }

@@ -135,7 +135,7 @@ TEST(Program, BacktraceIsWrittenWhenAsked) {
   char* const span = abi::__cxa_demangle(typeid(std::span<const std::uint64_t>).name(), nullptr, nullptr, nullptr);
   ASSERT_NE(span, nullptr);
   const std::string census = "tarvik::solve_part1(" + std::string(span) + ")";
-  std::free(span);  // NOLINT(cppcoreguidelines-no-malloc): the demangler's buffer comes from malloc.
+  std::free(span);  // The demangler's buffer comes from malloc.
   EXPECT_NE(std::find(names.begin(), names.end(), census), names.end()) << ended.err;
   // A C name, which the demangler refuses, stays as the loader gave it.
   EXPECT_NE(std::find(names.begin(), names.end(), "__libc_start_main"), names.end()) << ended.err;

@@ -46,22 +46,26 @@ const std::string vdso = "7ffd5e3f6000-7ffd5e3f8000 r-xp 00000000 00:00 0       
 constexpr auto stack_start = static_cast<std::uintptr_t>(wide ? 0x7ffd5e3a1000 : 0xffd5e000);
 constexpr auto stack_top = stack_start + 0x21000;
 
-// A mapping's line as the kernel writes it for a process of this word size, named or not.
-std::string piece(std::uintptr_t start, std::uintptr_t end, const char* perms, const char* name = "") {
+// A mapping's line as the kernel writes it for a process of this word size.
+std::string piece(std::uintptr_t start, std::uintptr_t end, const char* perms) {
   char text[96];
   const int digits = wide ? 12 : 8;
-  std::snprintf(text, sizeof text, "%0*jx-%0*jx %s 00000000 00:00 0", digits, static_cast<std::uintmax_t>(start),
+  std::snprintf(text, sizeof text, "%0*jx-%0*jx %s 00000000 00:00 0\n", digits, static_cast<std::uintmax_t>(start),
                 digits, static_cast<std::uintmax_t>(end), perms);
-  std::string line = text;
-  if (*name != '\0') line += std::string(26, ' ') + name;
-  return line + "\n";
+  return text;
+}
+
+// `line` with `name` after the padding the kernel puts before a mapping's name.
+std::string named(std::string line, const char* name) {
+  line.pop_back();
+  return line + std::string(26, ' ') + name + "\n";
 }
 
 // A grown stack split twice, as madvise, mlock or mprotect leave it: only the top piece is named.
 constexpr std::uintptr_t split_bottom = stack_top - 0xc2000;
 const std::string split_first = piece(split_bottom, stack_top - 0x72000, "rw-p");
 const std::string split_stack = split_first + piece(stack_top - 0x72000, stack_top - 0x71000, "rwxp") +
-                                piece(stack_top - 0x71000, stack_top, "rw-p", "[stack]");
+                                named(piece(stack_top - 0x71000, stack_top, "rw-p"), "[stack]");
 
 // A line of `length` bytes, line feed included, naming a file: long paths make lines of any length.
 std::string file_line(std::size_t length, const std::string& path_end = "") {
