@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "list_check.h"
@@ -47,21 +48,30 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto size = static_cast<std::size_t>(status.st_size);
-  void* mapped = size == 0 ? nullptr : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  void* const mapped = size == 0 ? nullptr : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);
-  std::string out;
+  const std::string shown = tarvik::shown_name(name);
+  const std::string_view text(mapped == MAP_FAILED ? nullptr : static_cast<const char*>(mapped),
+                              mapped == MAP_FAILED ? 0 : size);
+  std::optional<rt::Stop> verdict;
   try {
     if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const std::string_view text(static_cast<const char*>(mapped), size);
-    out = tarvik::check_output(name, text, tarvik::run_verdict(text), as_errors);
+    verdict = tarvik::run_verdict(text);
   } catch (const std::bad_alloc&) {
     // What a run on another machine would do is not known here; this is no verdict on the list.
-    print(name + ": note: the list was not checked: checking it takes more memory than this machine gives\n");
+    print(shown + ": note: the list was not checked: checking it takes more memory than this machine gives\n");
     return 0;
+  }
+  std::string out;
+  try {
+    out = tarvik::check_output(name, text, verdict, as_errors);
+  } catch (const std::bad_alloc&) {
+    // The explanation's memory is given back by now; the verdict alone says what the run does.
+    if (verdict) out = tarvik::verdict_output(name, *verdict, as_errors);
   }
   if (out.empty()) return 0;
   print(out);
   if (!as_errors) return 0;
-  print(name + ": note: TARVIK_LIST_CHECK=error makes these errors; with TARVIK_LIST_CHECK=warn the list builds\n");
+  print(shown + ": note: TARVIK_LIST_CHECK=error makes these errors; with TARVIK_LIST_CHECK=warn the list builds\n");
   return 1;
 }
