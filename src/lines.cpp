@@ -180,11 +180,13 @@ std::uint64_t read_foltage(std::string_view line, rt::Location where) {
 }
 
 CutLine cut_line(std::string_view text, std::size_t start) {
-  const std::size_t found = text.find('\n', start);
-  const std::size_t stop = found == std::string_view::npos ? text.size() : found;
+  // Searched in a loop of its own, not with memchr: the C library's function would be one more
+  // symbol for the dynamic loader to bind at every start.
+  const auto stop = static_cast<std::size_t>(
+      std::find(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\n') - text.begin());
   std::string_view line = text.substr(start, stop - start);
   if (line.ends_with('\r')) line.remove_suffix(1);
-  return {line, found == std::string_view::npos ? text.size() : found + 1};
+  return {line, stop == text.size() ? stop : stop + 1};
 }
 
 std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where) {

@@ -16,7 +16,7 @@ namespace tarvik {
 enum class ParseKind : std::uint8_t { empty, invalid_digit, overflow };
 
 /// The name that a parse error of `kind` is printed with: "Empty", "InvalidDigit", "Overflow".
-std::string_view kind_name(ParseKind kind);
+[[gnu::visibility("hidden")]] std::string_view kind_name(ParseKind kind);
 
 /// The check whose stop a parse error of `kind` is.
 constexpr Check check_of(ParseKind kind) {
@@ -34,7 +34,7 @@ struct ParseFailure {
 /// that does not read it calls `fail(ParseFailure)`, an action that never returns: the program's
 /// stops the run, and the build's list check takes it as a finding.
 template <typename Fail>
-std::uint64_t read_value(std::string_view line, const Fail& fail) {
+[[gnu::visibility("hidden")]] std::uint64_t read_value(std::string_view line, const Fail& fail) {
   const std::size_t sign = line.starts_with('+') ? 1 : 0;
   if (line.size() == sign) fail(ParseFailure{ParseKind::empty, sign + 1});
   std::uint64_t value = 0;
@@ -70,7 +70,7 @@ struct CutLine {
 
 /// The line that starts at `start` of `text`, which must lie within it. Lines are the pieces cut
 /// at line feeds, a last piece only if not empty.
-CutLine cut_line(std::string_view text, std::size_t start);
+[[gnu::visibility("hidden")]] CutLine cut_line(std::string_view text, std::size_t start);
 
 /// Reads each line of `text` as a foltage, in order. Lines are the pieces cut at line feeds, a
 /// last piece only if not empty, each without one trailing carriage return.

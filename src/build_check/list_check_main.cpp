@@ -1,7 +1,8 @@
 // tarvik_list_check: run by the build on the list it embeds. Prints nothing for a list whose run
 // completes, else why it stops, as warnings, or as errors that fail the build when asked.
-// Usage: tarvik_list_check warn|error LIST-FILE NAME-FILE, where NAME-FILE holds the list's name
-// as the user gave it, for the diagnostics.
+// Usage: tarvik_list_check warn|error LIST-FILE NAME-FILE [VERDICT-FILE], where NAME-FILE holds
+// the list's name as the user gave it, for the diagnostics, and VERDICT-FILE receives the verdict
+// for the package step: "completes", "stops" and the stop, or "unchecked" and why.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -30,15 +31,30 @@ bool read_file(const char* path, std::string& text) {
 
 void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
+// Writes `verdict` to the file at `path`, when one is named; the package step reads it.
+bool record(const char* path, const std::string& verdict) {
+  if (path == nullptr) return true;
+  std::FILE* const file = std::fopen(path, "we");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(verdict.data(), 1, verdict.size(), file) == verdict.size();
+  return std::fclose(file) == 0 && written;
+}
+
+std::string stop_verdict(const rt::Stop& stop) {
+  return "stops\npanicked at '" + std::string(stop.message()) + "', " + stop.where.file + ":" +
+         std::to_string(stop.where.line) + ":" + std::to_string(stop.where.column) + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc == 4 ? argv[1] : "";
+  const std::string mode = argc == 4 || argc == 5 ? argv[1] : "";
   std::string name;
   if ((mode != "warn" && mode != "error") || !read_file(argv[3], name)) {
-    std::fprintf(stderr, "usage: %s warn|error LIST-FILE NAME-FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s warn|error LIST-FILE NAME-FILE [VERDICT-FILE]\n", argv[0]);
     return 2;
   }
+  const char* const verdict_file = argc == 5 ? argv[4] : nullptr;
   const bool as_errors = mode == "error";
   // Mapped rather than read, so that memory goes to the run and its explanation only.
   const int fd = open(argv[2], O_RDONLY | O_CLOEXEC);
@@ -59,8 +75,13 @@ int main(int argc, char** argv) {
     verdict = tarvik::run_verdict(text);
   } catch (const std::bad_alloc&) {
     // What a run on another machine would do is not known here; this is no verdict on the list.
-    print(shown + ": note: the list was not checked: checking it takes more memory than this machine gives\n");
-    return 0;
+    const std::string why = "checking it takes more memory than this machine gives";
+    print(shown + ": note: the list was not checked: " + why + "\n");
+    return record(verdict_file, "unchecked\n" + why + "\n") ? 0 : 2;
+  }
+  if (!record(verdict_file, verdict ? stop_verdict(*verdict) : "completes\n")) {
+    std::perror(verdict_file);
+    return 2;
   }
   std::string out;
   try {

@@ -61,9 +61,10 @@ struct Stop {
 [[noreturn]] void panic(Location where, std::string_view message, std::string_view detail = {}, StopId id = {});
 
 /// `panic` for the check `Check`: a function of its own for each check, so that the code of the
-/// check sets up no more for its stop than it did without an identity.
+/// check sets up no more for its stop than it did without an identity. Kept out of the dynamic
+/// symbol table, where each name costs every start a little time in the dynamic loader.
 template <std::uint32_t Check>
-[[noreturn, gnu::noinline]] void panic_as(Location where, std::string_view message) {
+[[noreturn, gnu::noinline, gnu::visibility("hidden")]] void panic_as(Location where, std::string_view message) {
   panic(where, message, {}, StopId{Check, 0});
 }
 
