@@ -6,13 +6,20 @@
 #   and a path made of the characters that quoting gets wrong;
 # - configuring names the list and its line count, and the build names it again when it picks up
 #   changed contents; an empty value, or none, selects the built-in list again; a relative path
-#   is resolved once, where configuring started;
+#   is resolved once, where configuring started, whole (a folder ending in a blank), and a path
+#   is normalised on its text, never through its links; a file name's control bytes are escaped
+#   in the status line and the diagnostics;
 # - the build's check of the list: for each kind of stop, the warning's line and column, that
 #   the build still succeeds, and that the program stops as the warning says; the error option
 #   fails the build, whatever TARVIK_WERROR says; a cross build runs the checker through its
-#   emulator, or says it did not; a list too large for the checker's memory is reported;
+#   emulator, or says it did not; the checker's peak memory stays in its bound, and under a limit
+#   on the address space the verdict alone fails the error option, while a list too large for
+#   even the verdict, or to be mapped, is reported as not checked;
 # - anything but a regular file is refused, when configuring and when building, with a message
-#   naming TARVIK_LIST, and never hangs.
+#   naming TARVIK_LIST, and never hangs; so are an unreadable file, a `~` no shell expanded, a
+#   list too large to embed, and a TARVIK_LIST_CHECK that is not exactly warn, error or off;
+# - the package step names the list, refuses one whose run stops unless
+#   TARVIK_PACKAGE_STOPPING_LIST is on, and says when the list was not checked.
 set -euo pipefail
 source_dir=$1
 work=$(mktemp -d)
