@@ -30,20 +30,73 @@ function(tarvik_octal_escapes path backslash out)
   set(${out} "${escaped}" PARENT_SCOPE)
 endfunction()
 
+# `out` is `path` as diagnostics show it: control bytes and DEL as \xNN, so that a name cannot
+# split a status line or reach the terminal as a command; UTF-8 stays, for editors to open.
+function(tarvik_shown_path path out)
+  set(shown "${path}")
+  foreach(code RANGE 1 127)
+    if(code GREATER 31 AND code LESS 127)
+      continue()
+    endif()
+    string(ASCII ${code} byte)
+    math(EXPR high "${code} / 16")
+    math(EXPR low "${code} % 16")
+    string(SUBSTRING "0123456789abcdef" ${high} 1 high)
+    string(SUBSTRING "0123456789abcdef" ${low} 1 low)
+    string(REPLACE "${byte}" "\\x${high}${low}" shown "${shown}")
+  endforeach()
+  set(${out} "${shown}" PARENT_SCOPE)
+endfunction()
+
+# The most bytes a list may have to be embedded for the target: its data must lie within reach
+# of the code that reads it. The x86-64 small code model, and the other 64-bit targets' usual
+# models, reach +-2 GiB; a 32-bit target has its address space. 16 MiB are kept for the
+# program itself.
+function(tarvik_embed_limit out)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(${out} 4278190080 PARENT_SCOPE)  # 4 GiB less 16 MiB.
+  else()
+    set(${out} 2130706432 PARENT_SCOPE)  # 2 GiB less 16 MiB.
+  endif()
+endfunction()
+
 # Copies `list` to `copy` when their bytes differ, and sets `changed`. Anything but one regular
-# file stops with a message naming TARVIK_LIST: `test -f` looks without opening, so a FIFO cannot
-# hang the build.
-function(tarvik_copy_list list copy changed)
+# file that can be read, or one too large to embed (`limit` bytes), stops with a message naming
+# TARVIK_LIST, before anything is copied: `test -f` looks without opening, so a FIFO cannot hang
+# the build. `given` is the value as the user wrote it, for the hint about `~`.
+function(tarvik_copy_list list copy changed limit given)
+  tarvik_shown_path("${list}" shown)
   execute_process(COMMAND test -f "${list}" RESULT_VARIABLE not_regular)
   if(not_regular)
-    message(FATAL_ERROR "TARVIK_LIST must name an existing regular file, the list text to embed; it is '${list}'")
+    set(hint "")
+    if(given MATCHES "^~" AND NOT EXISTS "${list}")
+      set(hint "; no shell expanded its '~', since CMake read it: write $HOME (or the full path) instead")
+    endif()
+    message(FATAL_ERROR "TARVIK_LIST must name an existing regular file, the list text to embed; it is '${shown}'${hint}")
+  endif()
+  # Opened for reading, which says why it cannot be read, where `test -r` only says whether: for
+  # root, which CI runs as, it says yes to every file.
+  execute_process(COMMAND head -c 0 -- "${list}" RESULT_VARIABLE unreadable ERROR_VARIABLE why
+                  ERROR_STRIP_TRAILING_WHITESPACE)
+  if(unreadable)
+    string(REGEX REPLACE "^.*: " "" why "${why}")
+    message(FATAL_ERROR "TARVIK_LIST names a file that cannot be read, '${shown}': ${why}")
+  endif()
+  file(SIZE "${list}" size)
+  if(size GREATER limit)
+    math(EXPR mib "${limit} / 1048576")
+    message(FATAL_ERROR "TARVIK_LIST names a list of ${size} bytes, '${shown}', too large to embed: a program for "
+                        "${CMAKE_SYSTEM_PROCESSOR} reaches at most ${limit} bytes (${mib} MiB) of its data")
   endif()
   set(${changed} FALSE PARENT_SCOPE)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${list}" "${copy}" RESULT_VARIABLE differs
                   OUTPUT_QUIET ERROR_QUIET)
   if(differs)
     # The copy gets the time of the copying, so whatever embeds it is rebuilt.
-    file(COPY_FILE "${list}" "${copy}")
+    file(COPY_FILE "${list}" "${copy}" RESULT failed)
+    if(failed)
+      message(FATAL_ERROR "TARVIK_LIST names a file that cannot be copied into the build, '${shown}': ${failed}")
+    endif()
     set(${changed} TRUE PARENT_SCOPE)
   endif()
 endfunction()
@@ -68,17 +121,18 @@ function(tarvik_say_list list copy built_in)
   if(lines EQUAL 1)
     set(unit line)
   endif()
+  tarvik_shown_path("${list}" shown)
   if(built_in)
-    message(STATUS "tarvik embeds the built-in list '${list}': ${lines} ${unit}")
+    message(STATUS "tarvik embeds the built-in list '${shown}': ${lines} ${unit}")
   else()
-    message(STATUS "tarvik embeds the list that TARVIK_LIST names, '${list}': ${lines} ${unit}")
+    message(STATUS "tarvik embeds the list that TARVIK_LIST names, '${shown}': ${lines} ${unit}")
   endif()
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  # The build's copy step: -DNAME_FILE=... -DCOPY=... -DBUILT_IN=0|1.
+  # The build's copy step: -DNAME_FILE=... -DCOPY=... -DBUILT_IN=0|1 -DLIMIT=bytes.
   file(READ "${NAME_FILE}" list)
-  tarvik_copy_list("${list}" "${COPY}" changed)
+  tarvik_copy_list("${list}" "${COPY}" changed ${LIMIT} "${list}")
   if(changed)
     tarvik_say_list("${list}" "${COPY}" ${BUILT_IN})
   endif()
@@ -90,17 +144,26 @@ endif()
 # whose text is an assembler string body), TARVIK_LIST_PATH (the list's path as a C string) and
 # TARVIK_LIST_BUILT_IN (1 for the built-in list, else 0). Adds the target `tarvik_list`, which
 # brings the copy up to date at every build, and sets in the caller TARVIK_LIST_COPY, the copy,
-# TARVIK_LIST_NAME_FILE, a file that holds the list's path, and TARVIK_LIST_IS_BUILT_IN.
+# TARVIK_LIST_NAME_FILE, a file that holds the list's path, TARVIK_LIST_SHOWN, that path, and
+# TARVIK_LIST_IS_BUILT_IN.
 function(tarvik_embed_list folder built_in)
-  set(list "${TARVIK_LIST}")
+  set(given "${TARVIK_LIST}")
+  set(list "${given}")
   if(list STREQUAL "")
     set(list "${built_in}")
-  elseif(NOT IS_ABSOLUTE "${list}")
-    # Resolved once, from where configuring was started, which is where CMake's commands run. The
-    # cache keeps the result, so a later run of CMake by the build, from the build folder, finds
-    # the same file.
-    execute_process(COMMAND pwd OUTPUT_VARIABLE here OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(list "${here}/${list}")
+  else()
+    if(NOT IS_ABSOLUTE "${list}")
+      # Resolved once, from where configuring was started, which is where CMake's commands run.
+      # `pwd -L` names that folder as the shell did, through its symbolic links; only the line
+      # feed that ends its output is taken off, since a folder's name may end in blanks.
+      execute_process(COMMAND pwd -L OUTPUT_VARIABLE here)
+      string(REGEX REPLACE "\n$" "" here "${here}")
+      set(list "${here}/${list}")
+    endif()
+    # Shown and used without `..` or `.`, worked out on the text alone: no link is resolved.
+    cmake_path(NORMAL_PATH list)
+    # The cache keeps the result, so a later run of CMake by the build, from the build folder,
+    # finds the same file.
     set_property(CACHE TARVIK_LIST PROPERTY VALUE "${list}")
   endif()
   set(is_built_in 0)
@@ -116,7 +179,8 @@ function(tarvik_embed_list folder built_in)
   if(IS_SYMLINK "${copy}")
     file(REMOVE "${copy}")
   endif()
-  tarvik_copy_list("${list}" "${copy}" changed)
+  tarvik_embed_limit(limit)
+  tarvik_copy_list("${list}" "${copy}" changed ${limit} "${given}")
   tarvik_say_list("${list}" "${copy}" ${is_built_in})
 
   tarvik_octal_escapes("${copy}" "\\\\" incbin)
@@ -130,34 +194,44 @@ function(tarvik_embed_list folder built_in)
 ")
   add_custom_target(tarvik_list
     COMMAND "${CMAKE_COMMAND}" "-DNAME_FILE=${name_file}" "-DCOPY=${copy}" "-DBUILT_IN=${is_built_in}"
-            -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+            "-DLIMIT=${limit}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
     BYPRODUCTS "${copy}"
     COMMENT "Bringing the copy of the list up to date"
     VERBATIM)
   set(TARVIK_LIST_COPY "${copy}" PARENT_SCOPE)
   set(TARVIK_LIST_NAME_FILE "${name_file}" PARENT_SCOPE)
+  set(TARVIK_LIST_SHOWN "${list}" PARENT_SCOPE)
   set(TARVIK_LIST_IS_BUILT_IN ${is_built_in} PARENT_SCOPE)
 endfunction()
 
 # Has the build check the list with `checker`, the program's own code run on the copy, before
-# `target` is built, as TARVIK_LIST_CHECK says: warn, error or off.
+# `target` is built, as TARVIK_LIST_CHECK says: warn, error or off. Sets in the caller
+# TARVIK_LIST_VERDICT, the file where the check leaves its verdict for the package step, and
+# TARVIK_LIST_UNCHECKED, why no verdict is made, when none is.
 function(tarvik_check_list checker target)
   set(mode "${TARVIK_LIST_CHECK}")
-  if(NOT mode MATCHES "^(warn|error|off)$")
-    message(FATAL_ERROR "TARVIK_LIST_CHECK must be warn, error or off; it is '${mode}'")
+  # Matched as a whole: a regular expression's `$` would also take a value that ends in a line feed.
+  if(NOT (mode STREQUAL "warn" OR mode STREQUAL "error" OR mode STREQUAL "off"))
+    tarvik_shown_path("${mode}" shown)
+    message(FATAL_ERROR "TARVIK_LIST_CHECK must be warn, error or off; it is '${shown}'")
   endif()
+  get_filename_component(folder "${TARVIK_LIST_COPY}" DIRECTORY)
+  set(verdict "${folder}/list-verdict.txt")
+  set(TARVIK_LIST_VERDICT "${verdict}" PARENT_SCOPE)
+  set(TARVIK_LIST_UNCHECKED "" PARENT_SCOPE)
   if(mode STREQUAL "off")
     message(STATUS "The list is not checked: TARVIK_LIST_CHECK is off")
+    set(TARVIK_LIST_UNCHECKED "TARVIK_LIST_CHECK is off" PARENT_SCOPE)
     return()
   endif()
   if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR AND NOT TARVIK_TARGET_RUNS_HERE)
     message(STATUS "The list is not checked: the checker is built for another machine, and "
                    "CMAKE_CROSSCOMPILING_EMULATOR names no way to run it here")
+    set(TARVIK_LIST_UNCHECKED "the checker is built for another machine, and no emulator runs it here" PARENT_SCOPE)
     return()
   endif()
   # A check that fails leaves no stamp, so the next build checks again and fails again. Both
   # Ninja and Make run the check again when the mode, and so its command, changes.
-  get_filename_component(folder "${TARVIK_LIST_COPY}" DIRECTORY)
   set(stamp "${folder}/list-checked")
   # Named as a target, the checker runs through CMAKE_CROSSCOMPILING_EMULATOR when cross-compiling;
   # a cross build that needs none runs it by its path, which CMake gives a target's name only
@@ -166,13 +240,13 @@ function(tarvik_check_list checker target)
   if(CMAKE_CROSSCOMPILING AND TARVIK_TARGET_RUNS_HERE)
     set(run_checker "$<TARGET_FILE:${checker}>")
   endif()
-  add_custom_command(OUTPUT "${stamp}"
-    COMMAND ${run_checker} ${mode} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_NAME_FILE}"
+  add_custom_command(OUTPUT "${stamp}" "${verdict}"
+    COMMAND ${run_checker} ${mode} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_NAME_FILE}" "${verdict}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
     DEPENDS ${checker} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_NAME_FILE}"
     COMMENT "Checking the list"
     VERBATIM)
-  add_custom_target(tarvik_list_checked DEPENDS "${stamp}")
+  add_custom_target(tarvik_list_checked DEPENDS "${stamp}" "${verdict}")
   add_dependencies(tarvik_list_checked tarvik_list)
   add_dependencies(${target} tarvik_list_checked)
 endfunction()

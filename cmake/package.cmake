@@ -31,4 +31,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Before anything is packaged, the package step names the list it embeds and refuses one whose
+# run stops, as the build's check found; TARVIK_PACKAGE_STOPPING_LIST packages it all the same.
+option(TARVIK_PACKAGE_STOPPING_LIST "Package a list whose run stops instead of printing its two lines" OFF)
+tarvik_shown_path("${TARVIK_LIST_SHOWN}" CPACK_TARVIK_LIST)
+set(CPACK_TARVIK_VERDICT "${TARVIK_LIST_VERDICT}")
+set(CPACK_TARVIK_UNCHECKED "${TARVIK_LIST_UNCHECKED}")
+set(CPACK_TARVIK_PACKAGE_STOPPING_LIST "${TARVIK_PACKAGE_STOPPING_LIST}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_verdict.cmake")
 include(CPack)

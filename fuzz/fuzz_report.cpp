@@ -50,8 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!stop) mismatch(text, show(want), report);
     if (*stop != want) mismatch(text, show(want), show(*stop));
   }
-  const std::string explained = tarvik::explain_list(text).stop;
-  if (explained != (stop ? stop->message : ""))
-    mismatch(text, stop ? show(*stop) : "no stop", explained, "the list check explains another stop");
+  // The build's check names the stop it explains by its identity, which must be the run's own.
+  const auto verdict = tarvik::run_verdict(text);
+  if (verdict.has_value() != stop.has_value())
+    mismatch(text, stop ? show(*stop) : "no stop", verdict ? "a stop" : "no stop", "the build's verdict differs");
+  const rt::StopId run = verdict ? verdict->id : rt::StopId{};
+  const rt::StopId explained = tarvik::explain_list(text, verdict).explained;
+  if (explained != run)
+    mismatch(text, "check " + std::to_string(run.check) + " at " + std::to_string(run.at),
+             "check " + std::to_string(explained.check) + " at " + std::to_string(explained.at),
+             "the list check explains another stop");
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "chain.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "rt/checked.h"
@@ -14,9 +13,10 @@ using u64 = std::uint64_t;
 
 // The census's map from step size to count. Only sizes 1 to 3 are ever tallied, so a direct
 // table serves; a count is at least 1 once its size has been walked, so 0 stands for no entry.
-using Tally = std::array<u64, 4>;
+// A built-in array, whose subscript takes the 64-bit step whatever the word size.
+using Tally = u64[4];
 
-u64* find(Tally& tally, std::size_t step) { return tally[step] == 0 ? nullptr : &tally[step]; }
+u64* find(Tally& tally, u64 step) { return tally[step] == 0 ? nullptr : &tally[step]; }
 
 }  // namespace
 
@@ -28,29 +28,29 @@ std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
     Tally counts;
   };
   const auto step = [](Acc& acc, u64 elt) {
-    const u64 x = rt::checked_sub(elt, acc.previous);
-    if (x < 1 || x > 3) rt::panic(rt::Location::here(), "internal error: entered unreachable code");
+    const u64 x = rt::checked_sub(elt, acc.previous, tag<Check::census_order>);
+    if (x < 1 || x > 3) rt::panic(rt::Location::here(), unreachable, tag<Check::census_step>);
     // An absent entry reads as 0, so inserting a first count of 1 is the same step as an update.
-    acc.counts[static_cast<std::size_t>(x)] = rt::add_at(acc.counts[static_cast<std::size_t>(x)], u64{1});
+    acc.counts[x] = rt::add_at(tag<Check::census_count>, acc.counts[x], u64{1});
     acc.previous = elt;
   };
   Acc acc{0, {}};
-  for (const u64 elt : folts) step(acc, elt);
+  for_each_at(folts, [&](u64 elt) { step(acc, elt); });
   Tally& counts = acc.counts;
 
-  const u64 ones = rt::unwrap(find(counts, 1));
-  const u64 threes = rt::unwrap(find(counts, 3));
+  const u64 ones = rt::unwrap(tag<Check::census_ones>, find(counts, 1));
+  const u64 threes = rt::unwrap(tag<Check::census_threes>, find(counts, 3));
   // The last step, from the largest foltage to the top value, is always a three and never walked.
-  return {ones, rt::add_at(threes, u64{1})};
+  return {ones, rt::add_at(tag<Check::census_last>, threes, u64{1})};
 }
 
 namespace {
 
 // The move test's subtraction x - foltage, both read as signed 64-bit, only for its overflow
-// check: across 2^63 it overflows and stops the run. Its difference is never needed, since the
-// walk below knows which values lie within reach.
+// check: across 2^63 it overflows and stops the run; its difference is never needed.
 void check_move_subtraction(u64 x, u64 foltage) {
-  static_cast<void>(rt::sub_at(static_cast<std::int64_t>(x), static_cast<std::int64_t>(foltage)));
+  using i64 = std::int64_t;
+  static_cast<void>(rt::sub_at(tag<Check::paths_move>, static_cast<i64>(x), static_cast<i64>(foltage)));
 }
 
 // The number of paths from one value up, with the copies of the value in the list.
@@ -81,7 +81,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
   const auto add_paths = [&](u64 count, const Memo& above, bool foltage_upper) {
     if (Straddles && (above.value >= sign_bit) != foltage_upper) return count;
     u64 copy = above.copies;  // At least 1.
-    do count = rt::checked_add(count, above.paths);
+    do count = rt::checked_add(count, above.paths, tag<Check::paths_sum>);
     while (--copy != 0);
     return count;
   };
@@ -102,15 +102,25 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
     middle = nearest;
     nearest = {foltage, copies, count};
   };
-  for (auto end = sorted.end(); end != sorted.begin();) {
-    const u64 foltage = *--end;
-    u64 copies = 1;
-    while (end != sorted.begin() && *(end - 1) == foltage) --end, ++copies;
-    pass(foltage, copies);
+  // A stop in a pass names, as its position, the index of the pass's value (its first copy), or
+  // the list's length for the leading 0's own pass. Set as the stop passes by, it costs the walk
+  // nothing.
+  auto end = sorted.end();
+  try {
+    while (end != sorted.begin()) {
+      const u64 foltage = *--end;
+      u64 copies = 1;
+      while (end != sorted.begin() && *(end - 1) == foltage) --end, ++copies;
+      pass(foltage, copies);
+    }
+    // The leading 0 is one more copy of any zeros in the list; nothing lies below 0 to count its
+    // copies, so it needs a pass of its own only when the list holds no 0.
+    end = sorted.end();
+    if (sorted.empty() || sorted.front() != 0) pass(0, 1);
+  } catch (rt::Stop& stop) {
+    stop.id.at = static_cast<u64>(end - sorted.begin());
+    throw;
   }
-  // The leading 0 is one more copy of any zeros in the list; nothing lies below 0 to count its
-  // copies, so it needs a pass of its own only when the list holds no 0.
-  if (sorted.empty() || sorted.front() != 0) pass(0, 1);
   return nearest.paths;
 }
 
@@ -133,7 +143,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
 // The leading 0 and the top value need not be stored: the walk over `sorted` takes them as given,
 // and a list that is already sorted is walked where it lies, with no copy.
 u64 count_paths(std::span<const u64> sorted) {
-  const u64 top = rt::checked_add(sorted.empty() ? 0 : sorted.back(), 3);
+  const u64 top = rt::checked_add(sorted.empty() ? 0 : sorted.back(), 3, tag<Check::paths_top>);
 
   const auto split = std::partition_point(sorted.begin(), sorted.end(), [](u64 v) { return v < sign_bit; });
   const u64 lower_max = split == sorted.begin() ? 0 : *(split - 1);  // The leading 0 is below 2^63.

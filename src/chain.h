@@ -6,6 +6,8 @@
 #include <span>
 #include <utility>
 
+#include "stops.h"
+
 namespace tarvik {
 
 /// 2^63: a foltage with this bit set reads as negative in the path count's signed move test.

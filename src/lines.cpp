@@ -10,15 +10,6 @@
 namespace tarvik {
 namespace {
 
-[[noreturn]] void parse_error(rt::Location where, std::string_view kind) {
-  rt::Text<64> detail;
-  detail << "ParseIntError { kind: " << kind << " }";
-  rt::panic(where, "called `Result::unwrap()` on an `Err` value: ", detail.view());
-}
-
-// Compared as bytes: isdigit() is locale-dependent.
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The word tricks below work on eight bytes of text at once, held in one 64-bit word whose lowest
 // byte is the first byte of the text. They are SWAR ("SIMD within a register") bit hacks of the
 // kind collected in Hacker's Delight and in Bit Twiddling Hacks; each is exact for every word, as
@@ -167,17 +158,36 @@ WordLine read_words(const char* p) {
 
 WordLine read_by_words(const char* p) { return read_words(p); }
 
-std::uint64_t read_foltage(std::string_view line, rt::Location where) {
-  if (line.starts_with('+')) line.remove_prefix(1);
-  if (line.empty()) parse_error(where, "Empty");
-  std::uint64_t value = 0;
-  for (const char c : line) {
-    if (!is_digit(c)) parse_error(where, "InvalidDigit");
-    if (__builtin_mul_overflow(value, 10, &value) ||
-        __builtin_add_overflow(value, static_cast<std::uint64_t>(c - '0'), &value))
-      parse_error(where, "Overflow");
+std::string_view kind_name(ParseKind kind) {
+  switch (kind) {
+    case ParseKind::empty:
+      return "Empty";
+    case ParseKind::invalid_digit:
+      return "InvalidDigit";
+    case ParseKind::overflow:
+      return "Overflow";
   }
-  return value;
+  return "Empty";  // Not reached: every kind is named above.
+}
+
+void StopReading::operator()(ParseFailure failure) const {
+  rt::Text<64> detail;
+  detail << "ParseIntError { kind: " << kind_name(failure.kind) << " }";
+  rt::panic(where, parse_error_message, detail.view(), stop_id(check_of(failure.kind), offset));
+}
+
+std::uint64_t read_foltage(std::string_view line, rt::Location where) {
+  return read_value(line, StopReading{where, 0});
+}
+
+CutLine cut_line(std::string_view text, std::size_t start) {
+  // Searched in a loop of its own, not with memchr: the C library's function would be one more
+  // symbol for the dynamic loader to bind at every start.
+  const auto stop = static_cast<std::size_t>(
+      std::find(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\n') - text.begin());
+  std::string_view line = text.substr(start, stop - start);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return {line, stop == text.size() ? stop : stop + 1};
 }
 
 std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where) {
@@ -202,11 +212,10 @@ std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where) 
     // Any other line (of 16 digits or more, with a sign or a carriage return, one that does not
     // read, or one of the last 15 bytes) is cut out whole and read by the full reader, which knows
     // every error.
-    const char* const stop = std::find(start, end, '\n');
-    std::string_view line(start, static_cast<std::size_t>(stop - start));
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    folts.push_back(read_foltage(line, where));
-    start = stop == end ? end : stop + 1;
+    const auto offset = static_cast<std::size_t>(start - text.data());
+    const CutLine cut = cut_line(text, offset);
+    folts.push_back(read_value(cut.line, StopReading{where, offset}));
+    start = text.data() + cut.next;
   }
   return folts;
 }

@@ -8,11 +8,69 @@
 #include <vector>
 
 #include "rt/fatal.h"
+#include "stops.h"
 
 namespace tarvik {
 
-/// Reads `line` as a foltage: an optional '+', then ASCII digits only, with no trimming.
+/// The kinds of parse error, in the order the reader finds them.
+enum class ParseKind : std::uint8_t { empty, invalid_digit, overflow };
+
+/// The name that a parse error of `kind` is printed with: "Empty", "InvalidDigit", "Overflow".
+[[gnu::visibility("hidden")]] std::string_view kind_name(ParseKind kind);
+
+/// The check whose stop a parse error of `kind` is.
+constexpr Check check_of(ParseKind kind) {
+  return static_cast<Check>(static_cast<std::uint32_t>(Check::read_empty) + static_cast<std::uint32_t>(kind));
+}
+
+/// Why a line does not read: the kind, and the column (from 1, in bytes of the line) of the byte
+/// the reader fails at; after a lone '+', the column past it.
+struct ParseFailure {
+  ParseKind kind;
+  std::size_t column;
+};
+
+/// Reads `line` as a foltage: an optional '+', then ASCII digits only, with no trimming. On a line
+/// that does not read it calls `fail(ParseFailure)`, an action that never returns: the program's
+/// stops the run, and the build's list check takes it as a finding.
+template <typename Fail>
+[[gnu::visibility("hidden")]] std::uint64_t read_value(std::string_view line, const Fail& fail) {
+  const std::size_t sign = line.starts_with('+') ? 1 : 0;
+  if (line.size() == sign) fail(ParseFailure{ParseKind::empty, sign + 1});
+  std::uint64_t value = 0;
+  for (std::size_t at = sign; at != line.size(); ++at) {
+    // Compared as bytes: isdigit() is locale-dependent.
+    const char c = line[at];
+    if (c < '0' || c > '9') fail(ParseFailure{ParseKind::invalid_digit, at + 1});
+    if (__builtin_mul_overflow(value, 10, &value) ||
+        __builtin_add_overflow(value, static_cast<std::uint64_t>(c - '0'), &value))
+      fail(ParseFailure{ParseKind::overflow, at + 1});
+  }
+  return value;
+}
+
+/// The program's action on a line that does not read: the fatal stop naming `where`, whose
+/// identity holds the line's offset in the text.
+struct StopReading {
+  rt::Location where;
+  std::uint64_t offset;
+
+  [[noreturn]] void operator()(ParseFailure failure) const;
+};
+
+/// Reads `line` as a foltage, or stops the run naming `where`.
 std::uint64_t read_foltage(std::string_view line, rt::Location where = rt::Location::here());
+
+/// A line of a text as the reader cuts it: its bytes without the line feed and without one
+/// carriage return before it, and the offset at which the next line starts.
+struct CutLine {
+  std::string_view line;
+  std::size_t next;
+};
+
+/// The line that starts at `start` of `text`, which must lie within it. Lines are the pieces cut
+/// at line feeds, a last piece only if not empty.
+[[gnu::visibility("hidden")]] CutLine cut_line(std::string_view text, std::size_t start);
 
 /// Reads each line of `text` as a foltage, in order. Lines are the pieces cut at line feeds, a
 /// last piece only if not empty, each without one trailing carriage return.

@@ -12,7 +12,7 @@
 namespace tarvik {
 
 ReportLine census_line(std::pair<std::uint64_t, std::uint64_t> counts) {
-  const std::uint64_t product = rt::mul_at(counts.first, counts.second);
+  const std::uint64_t product = rt::mul_at(tag<Check::product>, counts.first, counts.second);
   ReportLine line;
   line << "Counts : (" << counts.first << ", " << counts.second << "), solution " << product << rt::end_line;
   return line;
@@ -20,6 +20,10 @@ ReportLine census_line(std::pair<std::uint64_t, std::uint64_t> counts) {
 
 Report make_report(std::string_view input) {
   std::vector<std::uint64_t> folts = read_list(input);
+  return report_of(folts);
+}
+
+Report report_of(std::span<std::uint64_t> folts) {
   sort_ascending(folts);
 
   const auto counts = solve_part1(folts);

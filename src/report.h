@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -27,6 +28,11 @@ ReportLine census_line(std::pair<std::uint64_t, std::uint64_t> counts);
 
 /// The report for the list `input`, or a fatal stop.
 Report make_report(std::string_view input);
+
+/// The report for the values `folts` of a list, in any order, or a fatal stop: what the run does
+/// once every line has read. Sorts `folts` in place, so that a caller who explains a stop finds
+/// the values as the analyses saw them.
+Report report_of(std::span<std::uint64_t> folts);
 
 /// Prints the report for `input`, one write per line.
 void report(std::string_view input);

@@ -6,13 +6,20 @@
 #   and a path made of the characters that quoting gets wrong;
 # - configuring names the list and its line count, and the build names it again when it picks up
 #   changed contents; an empty value, or none, selects the built-in list again; a relative path
-#   is resolved once, where configuring started;
+#   is resolved once, where configuring started, whole (a folder ending in a blank), and a path
+#   is normalised on its text, never through its links; a file name's control bytes are escaped
+#   in the status line and the diagnostics;
 # - the build's check of the list: for each kind of stop, the warning's line and column, that
 #   the build still succeeds, and that the program stops as the warning says; the error option
 #   fails the build, whatever TARVIK_WERROR says; a cross build runs the checker through its
-#   emulator, or says it did not; a list too large for the checker's memory is reported;
+#   emulator, or says it did not; the checker's peak memory stays in its bound, and under a limit
+#   on the address space the verdict alone fails the error option, while a list too large for
+#   even the verdict, or to be mapped, is reported as not checked;
 # - anything but a regular file is refused, when configuring and when building, with a message
-#   naming TARVIK_LIST, and never hangs.
+#   naming TARVIK_LIST, and never hangs; so are an unreadable file, a `~` no shell expanded, a
+#   list too large to embed, and a TARVIK_LIST_CHECK that is not exactly warn, error or off;
+# - the package step names the list, refuses one whose run stops unless
+#   TARVIK_PACKAGE_STOPPING_LIST is on, and says when the list was not checked.
 set -euo pipefail
 source_dir=$1
 work=$(mktemp -d)
@@ -180,6 +187,83 @@ build_and_run "a relative path, after CMake ran again in the build folder" "$goo
 configure "-DTARVIK_LIST=$list "
 said "$work/configure.log" "'$list': " || fail "the status line does not show the path that is used: $(cat "$work/configure.log")"
 
+# A relative path is resolved against the folder where configuring started, whole: a folder
+# whose name ends in a blank is not taken for the one without it. The path is shown and used
+# without `..`, worked out on its text, and through a symbolic link as given, never resolved.
+mkdir "$work/dir " "$work/dir"
+printf '1\n2\n3\n6\n' >"$work/dir /l.txt"
+printf '1\n4\n' >"$work/dir/l.txt"
+(cd "$work/dir " && configure -DTARVIK_LIST=l.txt)
+said "$work/configure.log" "'$work/dir /l.txt': 4 lines" || fail "a folder ending in a blank: $(cat "$work/configure.log")"
+build_and_run "a relative path from a folder whose name ends in a blank" "$good_out" '' 0
+ln -s "$work/dir " "$work/link"
+(cd "$work/link" && configure -DTARVIK_LIST=../link/./l.txt)
+said "$work/configure.log" "'$work/link/l.txt': 4 lines" ||
+  fail "a path through a link, with .. and .: $(cat "$work/configure.log")"
+grep -qxF "TARVIK_LIST:STRING=$work/link/l.txt" "$work/build/CMakeCache.txt" ||
+  fail "the cache does not keep the normalised path: $(grep TARVIK_LIST: "$work/build/CMakeCache.txt")"
+
+# A file name with a line feed, an escape or UTF-8: shown with its control bytes escaped in the
+# status line and in every diagnostic, UTF-8 as it is.
+for name in $'l\nf' $'e\e[2Jx' $'\xc3\xa9t\xc3\xa9'; do
+  shown=$(printf '%s' "$name" | sed -e 's/\x1b/\\x1b/g' | sed -e ':a;N;$!ba;s/\n/\\x0a/g')
+  named="$work/$name.txt"
+  printf '1\n5\n' >"$named"
+  configure -DTARVIK_LIST="$named"
+  said "$work/configure.log" "'$work/$shown.txt': 2 lines" || fail "the status line for '$shown': $(cat -v "$work/configure.log")"
+  build || fail "a list named '$shown' was not built: $(cat -v "$work/build.log")"
+  said "$work/build.log" "$work/$shown.txt:2:1: warning: a gap" || fail "the warning for '$shown': $(cat -v "$work/build.log")"
+  ! grep -q $'\e' "$work/build.log" "$work/configure.log" || fail "an escape reached the log for '$shown'"
+  rm "$named"
+done
+
+# Values that configuring refuses, each with one message that names TARVIK_LIST (or
+# TARVIK_LIST_CHECK) and why: a check mode that is not exactly one of the three; a file that
+# cannot be read (tried as a user without the right, since the tests may run as root); a path
+# whose `~` no shell expanded; a list too large to embed, before anything is copied.
+for mode in Warn errors "warn;error" $'warn\nx' ""; do
+  rm -rf "$work/refused"
+  if cmake -S "$source_dir" -B "$work/refused" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF \
+    "-DTARVIK_LIST_CHECK=$mode" >"$work/configure.log" 2>&1; then
+    fail "TARVIK_LIST_CHECK='$mode' was accepted"
+  elif ! said "$work/configure.log" "TARVIK_LIST_CHECK must be warn, error or off"; then
+    fail "TARVIK_LIST_CHECK='$mode' was refused without the message: $(cat "$work/configure.log")"
+  fi
+done
+refused() {  # what, expected message part, cmake arguments...: configuring fails with one error saying it
+  local what=$1 says=$2
+  shift 2
+  rm -rf "$work/refused"
+  if "$@" >"$work/configure.log" 2>&1; then
+    fail "$what was accepted"
+  elif ! said "$work/configure.log" "$says" || [[ $(grep -c "CMake Error" "$work/configure.log") != 1 ]]; then
+    fail "$what was refused without one error saying '$says': $(cat "$work/configure.log")"
+  fi
+}
+plain=(-S "$source_dir" -B "$work/refused" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF)
+mkdir -m 777 "$work/open"
+chmod 711 "$work"
+printf '1\n2\n3\n6\n' >"$work/open/secret.txt"
+chmod 000 "$work/open/secret.txt"
+if ((EUID != 0)); then
+  refused "an unreadable list" "TARVIK_LIST names a file that cannot be read, '$work/open/secret.txt': Permission denied" \
+    cmake "${plain[@]}" -DTARVIK_LIST="$work/open/secret.txt"
+elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+  refused "an unreadable list" "TARVIK_LIST names a file that cannot be read, '$work/open/secret.txt': Permission denied" \
+    setpriv --reuid=65534 --regid=65534 --clear-groups cmake -S "$source_dir" -B "$work/open/build" -G Ninja \
+    -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF -DTARVIK_LIST="$work/open/secret.txt"
+else
+  echo "skipped: the unreadable list, since setpriv cannot change to an unprivileged user here"
+fi
+chmod 700 "$work"
+refused "a path starting with ~" "no shell expanded its '~', since CMake read it: write \$HOME" \
+  cmake "${plain[@]}" "-DTARVIK_LIST=~/no-such-tarvik-list.txt"
+truncate -s 3G "$work/huge.txt"
+refused "a list of 3 GiB" "TARVIK_LIST names a list of 3221225472 bytes, '$work/huge.txt', too large to embed" \
+  cmake "${plain[@]}" -DTARVIK_LIST="$work/huge.txt"
+[[ ! -e "$work/refused/generated/list.txt" ]] || fail "the list too large to embed was copied"
+rm "$work/huge.txt"
+
 # The way back to the built-in list: an empty value, or none at all.
 for back in -DTARVIK_LIST= -UTARVIK_LIST; do
   configure -DTARVIK_LIST="$list"
@@ -203,27 +287,56 @@ printf '1\n5\n' >"$list"
 build_and_run "an edited list at an odd path" '' "thread 'main' panicked at '$unreachable'" 101
 said "$work/build.log" "$list:2:1: warning: a gap" || fail "the warning does not name the odd path: $(cat "$work/build.log")"
 
-# A list too large for the memory the checker may use is reported, and is no failure. The limit
-# on the address space is the least, to a MiB, under which a tiny list is checked, and 32 MiB more:
-# room for the large list's 16 MB of text, not for the 64 MB of its values.
-{ yes 1 || true; } | head -n 8000000 >"$work/large.txt"
-printf '1\n2\n3\n6\n' >"$work/good.txt"
+# Memory. Without a limit, the checker's peak stays within the program's own bound (the text, 8 B a
+# value and 3 MiB) and 8 B a line more, for a list whose run completes and one that stops at its
+# last line.
+source "$source_dir/bench/common.sh"  # make_list, memory_target_kib, peak_kib
+make_list 1000000 "$work/million.txt"
+cp "$work/million.txt" "$work/million-gap.txt"
+echo 2000010 >>"$work/million-gap.txt"  # A gap of 10 above the largest, 2000000.
 printf 'large' >"$work/large-name"
-check() { "$work/build/tarvik_list_check" warn "$1" "$work/large-name" >"$work/check.log" 2>&1; }
+for list in million million-gap; do
+  peak=$(peak_kib "$work/build/tarvik_list_check" warn "$work/$list.txt" "$work/large-name")
+  bound=$(($(memory_target_kib "$work/$list.txt" 1000000) + 8 * 1000000 / 1024))
+  ((peak <= bound)) || fail "the checker's peak for $list.txt, $peak KiB, passes $bound KiB"
+done
+
+# Under a limit on the address space. At the least limit (to a MiB) under which the checker gives
+# a verdict on a list whose run stops, TARVIK_LIST_CHECK=error fails and names the run's stop,
+# whether the explanation fitted or not; 2 MiB below, the list is reported as not checked, which
+# is no failure. A list whose text alone passes the limit cannot even be mapped: not checked.
+check() {  # limit in KiB, list; status in $checked
+  set +e
+  (ulimit -v "$1" && exec "$work/build/tarvik_list_check" error "$2" "$work/large-name") >"$work/check.log" 2>&1
+  checked=$?
+  set -e
+}
 low=0 high=4194304  # KiB
 while ((high - low > 1024)); do
   mid=$(((low + high) / 2))
-  if (ulimit -v $mid && check "$work/good.txt") 2>/dev/null; then high=$mid; else low=$mid; fi
+  check $mid "$work/million-gap.txt"
+  if ((checked == 1)) && said "$work/check.log" "running tarvik stops"; then high=$mid; else low=$mid; fi
 done
-if ! (ulimit -v $high && check "$work/good.txt"); then
-  fail "the checker does not check a tiny list under any limit up to 4 GiB: $(cat "$work/check.log")"
-elif (ulimit -v $((high + 32768)) && check "$work/large.txt"); then
-  said "$work/check.log" "large: note: the list was not checked: checking it takes more memory than this machine gives" ||
-    fail "a list too large for the limit was not reported: $(head -c 300 "$work/check.log")"
-else
-  fail "the checker failed for a list too large for the limit: $(head -c 300 "$work/check.log")"
-fi
-rm "$work/large.txt"
+check $high "$work/million-gap.txt"
+((checked == 1)) && grep -qE '^large(:[0-9]+:[0-9]+)?: error: ' "$work/check.log" &&
+  said "$work/check.log" "running tarvik stops" ||
+  fail "at the least limit for a verdict, $high KiB, error mode did not fail naming the stop: $(head -c 400 "$work/check.log")"
+echo "the checker's verdict on 10^6 values needs an address space of $high KiB"
+check $((high - 2048)) "$work/million-gap.txt"
+((checked == 0)) && said "$work/check.log" "large: note: the list was not checked: checking it takes more memory" ||
+  fail "below the least limit for a verdict, the list was not reported unchecked: $(head -c 400 "$work/check.log")"
+printf '1\n2\n3\n6\n' >"$work/good.txt"
+low=0 tiny=4194304
+while ((tiny - low > 1024)); do
+  mid=$(((low + tiny) / 2))
+  check $mid "$work/good.txt"
+  if ((checked == 0)); then tiny=$mid; else low=$mid; fi
+done
+{ yes 1 || true; } | head -n 8000000 >"$work/large.txt"  # 16 MB.
+check $((tiny + 8192)) "$work/large.txt"
+((checked == 0)) && said "$work/check.log" "large: note: the list was not checked" ||
+  fail "a list that cannot be mapped was not reported unchecked: $(head -c 300 "$work/check.log")"
+rm "$work/large.txt" "$work/million.txt" "$work/million-gap.txt"
 
 # Anything but a regular file stops the build with a message naming TARVIK_LIST; a FIFO is
 # never opened, so nothing hangs.
@@ -276,6 +389,37 @@ if ! cmake --build "$work/cross" --target tarvik >"$work/build.log" 2>&1; then
 else
   said "$work/build.log" "$list:2:1: warning: a gap" || fail "the emulated checker gave no warning: $(cat "$work/build.log")"
   grep -q "emulated: .*tarvik_list_check" "$work/emulated" || fail "the checker did not run through the emulator"
+fi
+
+# The package step names the list it embeds and refuses one whose run stops, unless
+# TARVIK_PACKAGE_STOPPING_LIST is on; without a verdict, it says the list was not checked.
+if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null; then
+  package() {  # configure arguments...; cpack's output in package.log, its status in $packaged
+    configure "$@"
+    cmake --build "$work/build" >"$work/build.log" 2>&1 || fail "the build for the package failed: $(cat "$work/build.log")"
+    set +e
+    (cd "$work/build" && cpack -G DEB) >"$work/package.log" 2>&1
+    packaged=$?
+    set -e
+    rm -f "$work/build/"*.deb
+  }
+  printf '1\n5\n' >"$list"
+  package -DTARVIK_LIST="$list" -DTARVIK_LIST_CHECK=warn -DTARVIK_PACKAGE_STOPPING_LIST=OFF
+  ((packaged != 0)) && said "$work/package.log" "The package would embed the list '$list', whose run stops (panicked at '$unreachable'" ||
+    fail "a list whose run stops was packaged: $(cat "$work/package.log")"
+  said "$work/package.log" "-DTARVIK_PACKAGE_STOPPING_LIST=ON" || fail "the refusal does not name its option"
+  package -DTARVIK_PACKAGE_STOPPING_LIST=ON
+  ((packaged == 0)) && said "$work/package.log" "The package embeds the list '$list', whose run stops" ||
+    fail "TARVIK_PACKAGE_STOPPING_LIST=ON did not package the list: $(cat "$work/package.log")"
+  package -DTARVIK_PACKAGE_STOPPING_LIST=OFF -DTARVIK_LIST_CHECK=off
+  ((packaged == 0)) && said "$work/package.log" "The package embeds the list '$list', which was not checked: TARVIK_LIST_CHECK is off" ||
+    fail "an unchecked list was not packaged as unchecked: $(cat "$work/package.log")"
+  printf '1\n2\n3\n6\n' >"$list"
+  package -DTARVIK_LIST_CHECK=warn
+  ((packaged == 0)) && said "$work/package.log" "The package embeds the list '$list', whose run prints its two lines" ||
+    fail "a good list was not packaged, or not named: $(cat "$work/package.log")"
+else
+  echo "skipped: the package step, since cpack, dpkg-shlibdeps or dpkg-deb is not installed"
 fi
 
 if ((failures)); then

@@ -8,40 +8,150 @@
 #include <string>
 #include <vector>
 
+#include "list_check_internal.h"
+#include "stops.h"
+
 namespace {
 
+using tarvik::Check;
 using tarvik::check_output;
-using tarvik::explain_chain;
 using tarvik::explain_list;
 using tarvik::Finding;
+using tarvik::Level;
 using tarvik::run_verdict;
+using tarvik::stop_id;
 
 const std::string parse = "called `Result::unwrap()` on an `Err` value: ParseIntError { kind: ";
 const std::string unreachable = "internal error: entered unreachable code";
 const std::string none_found = "called `Option::unwrap()` on a `None` value";
 
-// The stop that the program's own run ends with, as the explanation must name it.
-std::string verdict_of(const std::string& text) {
+// The identity of the stop that the program's own run ends with; none when it completes.
+rt::StopId verdict_id(const std::string& text) {
   const auto stop = run_verdict(text);
-  return stop ? std::string(stop->message()) : "";
+  return stop ? stop->id : rt::StopId{};
 }
+
+// The explanation of `text` against the program's own run of it.
+tarvik::Explanation explained(const std::string& text) { return explain_list(text, run_verdict(text)); }
 
 std::string consecutive(int from, int to, bool descending = false) {
   std::string text;
-  for (int i = from; i <= to; ++i) {
-    const std::string line = std::to_string(descending ? to + from - i : i) + "\n";
-    text += line;
-  }
+  for (int i = from; i <= to; ++i) text += std::to_string(descending ? to + from - i : i) + "\n";
   return text;
+}
+
+std::string show(rt::StopId id) {
+  return tarvik::check_name(static_cast<Check>(id.check)) + " at " + std::to_string(id.at);
 }
 
 TEST(ExplainList, FindsNothingInAListWhoseRunCompletes) {
   for (const std::string text : {"1\n2\n3\n6\n", "6\r\n3\n1\r\n2", "+6\r\n003\n1\r\n2\n", "4\n1\n", "1\n3\n4\n7\n"}) {
-    const auto e = explain_list(text);
-    EXPECT_EQ(e.stop, "") << text;
+    const auto e = explained(text);
+    EXPECT_EQ(e.explained, rt::StopId{}) << text;
     EXPECT_TRUE(e.findings.empty()) << text;
-    EXPECT_EQ(verdict_of(text), "") << text;
+    EXPECT_EQ(verdict_id(text), rt::StopId{}) << text;
     EXPECT_EQ(check_output("/l.txt", text, run_verdict(text)), "") << text;
+  }
+}
+
+// One row for each check that a list can reach: the explanation names the run's own stop, by
+// its identity, at the line where the run stops. Checks that share a message (the two lookups;
+// the reading of a line and the pass sum with any other stop) are told apart by it.
+TEST(ExplainList, NamesEachReachableStopByItsIdentityAtItsLine) {
+  const struct {
+    std::string text;
+    rt::StopId id;
+    std::uint64_t line;
+    std::string says;  // A part of the first finding's text.
+  } cases[] = {
+      {"1\n\n4\n", stop_id(Check::read_empty, 2), 2, "it is empty, and a blank line holds no value"},
+      {"1\n-4\n", stop_id(Check::read_invalid_digit, 2), 2, "column 1 holds a minus sign"},
+      {"1\n18446744073709551616\n", stop_id(Check::read_overflow, 2), 2, "pass 18446744073709551615"},
+      {"1\n2\n3\n9\n", stop_id(Check::census_step, 3), 4, "a gap: the step from 3 on line 3 up to 9 on line 4 is 6"},
+      {"3\n9\n6\n", stop_id(Check::census_ones), 2, "the chain has no step of 1 between 0 and the largest value, 9"},
+      {"1\n2\n3\n", stop_id(Check::census_threes), 3, "the chain has no step of 3 between 0 and the largest value, 3"},
+      // The first pass to overflow is that of 1, the list's index 0, written on line 75.
+      {consecutive(1, 75, true) + "78\n", stop_id(Check::paths_sum, 0), 75,
+       "the path count overflows: the number of paths from 1 on line 75 up to the top 81 passes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)));
+    EXPECT_EQ(show(verdict_id(c.text)), show(c.id));
+    const auto e = explained(c.text);
+    EXPECT_EQ(show(e.explained), show(c.id));
+    ASSERT_GE(e.findings.size(), 2u);
+    EXPECT_EQ(e.findings[0].explains, c.id);
+    EXPECT_EQ(e.findings[0].line, c.line);
+    EXPECT_NE(e.findings[0].text.find(c.says), std::string::npos) << e.findings[0].text;
+    EXPECT_EQ(e.findings[1].line, c.line);
+    EXPECT_EQ(e.findings[1].text.rfind("running tarvik stops here: panicked at '", 0), 0u) << e.findings[1].text;
+  }
+}
+
+// The checks that no list reaches, shown through the check's own seam: each explanation names
+// its check and the line of the value it concerns.
+TEST(ExplainChainStop, ExplainsTheStopsNoListReaches) {
+  const std::uint64_t two32 = std::uint64_t{1} << 32;
+  const struct {
+    const char* why_no_list;
+    std::string text;
+    std::vector<std::uint64_t> sorted;
+    rt::StopId id;
+    std::pair<std::uint64_t, std::uint64_t> counts;
+    std::uint64_t line;
+    std::string says;
+  } cases[] = {
+      {"the run sorts the list before the census walks it",
+       "2\n1\n",
+       {1, 2},
+       stop_id(Check::census_order, 1),
+       {},
+       1,
+       "the list is not ascending: 2 on line 1 lies below 1 on line 2"},
+      {"a count of one size needs 2^64 steps",
+       "1\n2\n",
+       {1, 2},
+       stop_id(Check::census_count, 1),
+       {},
+       2,
+       "the count of the chain's steps of one size passes 18446744073709551615 at 2 on line 2"},
+      {"the three-step count plus one needs 2^64 - 1 steps of 3",
+       "3\n6\n",
+       {3, 6},
+       stop_id(Check::census_last),
+       {},
+       2,
+       "the count of the chain's steps of 3, with the last step to the top, passes"},
+      {"a largest value of 2^64 - 3 or more has a gap below it",
+       "1\n18446744073709551613\n",
+       {1, 18446744073709551613u},
+       stop_id(Check::paths_top),
+       {},
+       2,
+       "the largest value, 18446744073709551613"},
+      {"values near 2^63 have gaps below them",
+       "2\n9223372036854775808\n",
+       {2, 9223372036854775808u},
+       stop_id(Check::paths_move, 1),
+       {},
+       2,
+       "the path count's move test from 9223372036854775808 on line 2"},
+      {"the product needs more than 2^32 lines",
+       "1\n2\n5\n",
+       {1, 2, 5},
+       stop_id(Check::product),
+       {two32, two32 + 1},
+       3,
+       "4294967296 steps of 1 times 4294967297 steps of 3 pass 18446744073709551615"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why_no_list);
+    const auto findings = tarvik::explain_chain_stop(c.text, c.sorted, c.id, c.counts, Level::warning);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].level, Level::warning);
+    EXPECT_EQ(findings[0].explains, c.id);
+    EXPECT_EQ(findings[0].line, c.line);
+    EXPECT_NE(findings[0].text.find(c.says), std::string::npos) << findings[0].text;
   }
 }
 
@@ -67,8 +177,10 @@ TEST(ExplainList, NamesTheLineAndColumnWhereTheReaderFails) {
       {"++5\n", 1, 2, "InvalidDigit", "column 2 holds a '+'"},
       {"+5x\n", 1, 3, "InvalidDigit", "column 3 holds 'x'"},
       {"0x5\n", 1, 2, "InvalidDigit", "column 2 holds 'x'"},
-      {"1\n\xc3\xa9\n", 2, 1, "InvalidDigit", "non-ASCII"},
+      {"1\n\xc3\xa9\n", 2, 1, "InvalidDigit", "the byte 0xc3 of a non-ASCII character"},
       {"5\x01\n", 1, 2, "InvalidDigit", "the control byte 0x01"},
+      {"5\x7f\n", 1, 2, "InvalidDigit", "the control byte 0x7f"},
+      {"5\\\n", 1, 2, "InvalidDigit", "a backslash"},
       {"x99999999999999999999\n", 1, 1, "InvalidDigit", "column 1 holds 'x'"},
       {"99999999999999999999x\n", 1, 20, "Overflow", "at column 20"},
       {"18446744073709551615\n18446744073709551616\n", 2, 20, "Overflow", "pass 18446744073709551615"},
@@ -77,12 +189,14 @@ TEST(ExplainList, NamesTheLineAndColumnWhereTheReaderFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    const auto e = explain_list(c.text);
-    EXPECT_EQ(e.stop, parse + c.kind + " }");
-    EXPECT_EQ(e.stop, verdict_of(c.text));
-    ASSERT_EQ(e.findings.size(), 1u);
+    const auto stop = run_verdict(c.text);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->message(), parse + c.kind + " }");
+    const auto e = explain_list(c.text, stop);
+    EXPECT_EQ(show(e.explained), show(stop->id));
+    ASSERT_EQ(e.findings.size(), 2u);  // The warning and the run's own stop.
     const Finding& f = e.findings[0];
-    EXPECT_FALSE(f.note);
+    EXPECT_EQ(f.level, Level::warning);
     EXPECT_EQ(f.line, c.line);
     EXPECT_EQ(f.column, c.column);
     EXPECT_EQ(f.text.rfind("line " + std::to_string(c.line) + " does not read as a value: ", 0), 0u) << f.text;
@@ -96,27 +210,28 @@ TEST(ExplainList, NamesTheLineAndColumnWhereTheReaderFails) {
 TEST(ExplainList, ListsFurtherUnreadableLinesUpToABound) {
   std::string text = "1\n1\n9\n";  // A repeat and a gap, which the chain's checks never reach.
   for (int i = 0; i != 13; ++i) text += i == 0 ? "+\n" : "x\n";
-  const auto e = explain_list(text);
-  EXPECT_EQ(e.stop, parse + "Empty }");
-  EXPECT_EQ(e.stop, verdict_of(text));
-  ASSERT_EQ(e.findings.size(), tarvik::listed_unreadable_lines + 1);
+  const auto e = explained(text);
+  EXPECT_EQ(show(e.explained), show(stop_id(Check::read_empty, 6)));
+  ASSERT_EQ(e.findings.size(), tarvik::listed_unreadable_lines + 2);
   EXPECT_EQ(e.findings[0].line, 4u);
+  EXPECT_FALSE(e.findings[1].quoted);  // The run's own stop.
   for (std::size_t i = 1; i != tarvik::listed_unreadable_lines; ++i) {
-    EXPECT_EQ(e.findings[i].line, 4 + i);
-    EXPECT_EQ(e.findings[i].text,
-              "line " + std::to_string(4 + i) +
-                  " does not read either: column 1 holds 'x', which is not a digit [InvalidDigit]; the run stops at "
-                  "line 4 before it");
+    const Finding& f = e.findings[i + 1];
+    EXPECT_EQ(f.line, 4 + i);
+    EXPECT_EQ(f.text, "line " + std::to_string(4 + i) +
+                          " does not read either: column 1 holds 'x', which is not a digit [InvalidDigit]; the run "
+                          "stops at line 4 before it");
   }
   const Finding& more = e.findings.back();
-  EXPECT_TRUE(more.note);
+  EXPECT_EQ(more.level, Level::note);
   EXPECT_EQ(more.line, 0u);
   EXPECT_EQ(more.text, "3 more lines do not read; the run never reaches them");
 }
 
 // When every line reads, the first check of the chain that fails is named at the line where the
 // run stops, with the other value's line as a note.
-TEST(ExplainChain, NamesTheStepOrCountThatStopsTheRun) {
+TEST(ExplainList, NamesTheStepOrCountThatStopsTheRun) {
+  const std::string long_repeat = consecutive(1, 7) + "5\n" + consecutive(9, 20);  // 5 again on line 8, 8 gone.
   const struct {
     std::string text;
     std::string stop;
@@ -133,6 +248,8 @@ TEST(ExplainChain, NamesTheStepOrCountThatStopsTheRun) {
       {"1\n2\n3\n2\n", unreachable, 4,
        "2 on line 4 repeats 2 on line 2, a step of 0, and the chain's steps must be 1 to 3", 2},
       {"2\n1\n2\n3\n6\n2\n", unreachable, 3, "2 on line 3 repeats 2 on line 1", 1},
+      // Longer than the sort's smallest lists: the repeat is still met at its later line.
+      {long_repeat, unreachable, 8, "5 on line 8 repeats 5 on line 5", 5},
       {"0\n1\n", unreachable, 1,
        "0 on line 1 is a step of 0 from the chain's start, and the chain's steps must be 1 to 3: no value may be 0", 0},
       {"1\n0\n0\n", unreachable, 2, "0 on line 2 is a step of 0 from the chain's start", 0},
@@ -148,60 +265,37 @@ TEST(ExplainChain, NamesTheStepOrCountThatStopsTheRun) {
        "the path count overflows: the number of paths from 0, where the chain starts, up to the top 80 passes "
        "18446744073709551615",
        0},
-      {consecutive(1, 75, true) + "78\n", "attempt to add with overflow", 75,
-       "the path count overflows: the number of paths from 1 on line 75 up to the top 81 passes 18446744073709551615",
-       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)));
-    const auto e = explain_list(c.text);
-    EXPECT_EQ(e.stop, c.stop);
-    EXPECT_EQ(e.stop, verdict_of(c.text));
-    ASSERT_EQ(e.findings.size(), c.note_line == 0 ? 1u : 2u);
-    EXPECT_FALSE(e.findings[0].note);
+    const auto stop = run_verdict(c.text);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->message(), c.stop);
+    const auto e = explain_list(c.text, stop);
+    EXPECT_EQ(show(e.explained), show(stop->id));
+    ASSERT_EQ(e.findings.size(), c.note_line == 0 ? 2u : 3u);
+    EXPECT_EQ(e.findings[0].level, Level::warning);
     EXPECT_EQ(e.findings[0].line, c.line);
     EXPECT_EQ(e.findings[0].column, c.line == 0 ? 0u : 1u);
     EXPECT_NE(e.findings[0].text.find(c.says), std::string::npos) << e.findings[0].text;
     if (c.note_line != 0) {
-      EXPECT_TRUE(e.findings[1].note);
-      EXPECT_EQ(e.findings[1].line, c.note_line);
+      EXPECT_EQ(e.findings[2].level, Level::note);
+      EXPECT_EQ(e.findings[2].line, c.note_line);
     }
   }
 }
 
-// The product needs more than 2^32 lines to overflow; counts carried in stand for them. It is
-// named at the value from which the counts' product passes the largest value.
-TEST(ExplainChain, NamesTheValueFromWhichTheProductOverflows) {
-  const std::uint64_t two32 = std::uint64_t{1} << 32;
-  const std::vector<tarvik::Entry> entries = {{5, 1}, {2, 2}, {1, 3}};  // Steps 1, 1, 3.
-  // 2^32 ones times 2^32 threes, the last step to the top included, reach 2^64 at the second
-  // value; the message gives the counts the run multiplies, those of the whole chain.
-  const auto over = explain_chain(entries, {two32 - 2, two32 - 1});
-  EXPECT_EQ(over.stop, "attempt to multiply with overflow");
-  ASSERT_EQ(over.findings.size(), 1u);
-  EXPECT_EQ(over.findings[0].line, 2u);
-  EXPECT_EQ(over.findings[0].text,
-            "the product of the counts overflows: 4294967296 steps of 1 times 4294967297 steps of 3 pass "
-            "18446744073709551615, as the counts do from 2 on");
-  // One one-step fewer, and the final product is exactly 2^64 - 1: the run completes.
-  const auto exact = explain_chain(entries, {two32 - 3, two32 - 1});
-  EXPECT_EQ(exact.stop, "");
-  EXPECT_TRUE(exact.findings.empty());
-  // The census's checks come first: a gap is reported however large the counts.
-  EXPECT_EQ(explain_chain({{1, 1}, {9, 2}}, {two32, two32}).stop, unreachable);
-}
-
-// The explanation is a walk of its own, so it is checked against the program's run on lists made
-// to reach every check: steps of 0 to 5, zeros, runs long enough to overflow the path count, bad
-// lines among good ones, in shuffled order.
+// The explanation is checked against the program's run on lists made to reach every check it can
+// reach: steps of 0 to 5, zeros, runs long enough to overflow the path count, bad lines among good
+// ones, in shuffled order. Both name the same stop by its identity, not only by its message.
 TEST(ExplainList, NamesTheStopOfTheProgramsOwnRunOnGeneratedLists) {
   std::mt19937_64 random(15);
   const std::vector<std::string> bad = {"", "+", "\r", "x", " 1", "1 ", "-1", "++1", "1\r", "18446744073709551616"};
-  std::map<std::string, int> stops;
+  std::map<std::uint32_t, int> stops;
   for (int round = 0; round != 4000; ++round) {
     std::vector<std::string> lines;
     const bool long_run = round % 8 == 0;
-    const auto count = static_cast<std::size_t>(long_run ? 70 + random() % 10 : random() % 8);
+    const auto count = static_cast<std::size_t>(long_run ? 70 + random() % 10 : random() % 24);
     for (std::uint64_t i = 0, value = 0; i != count; ++i) {
       value += long_run ? (random() % 40 == 0 ? 3 : 1) : random() % 6;
       lines.push_back(random() % 30 == 0 ? bad[static_cast<std::size_t>(random() % bad.size())]
@@ -210,14 +304,15 @@ TEST(ExplainList, NamesTheStopOfTheProgramsOwnRunOnGeneratedLists) {
     if (random() % 2 == 0) std::shuffle(lines.begin(), lines.end(), random);
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    const std::string verdict = verdict_of(text);
-    ++stops[verdict];
-    EXPECT_EQ(explain_list(text).stop, verdict) << testing::PrintToString(text);
+    const auto verdict = run_verdict(text);
+    const rt::StopId run = verdict ? verdict->id : rt::StopId{};
+    ++stops[run.check];
+    EXPECT_EQ(show(explain_list(text, verdict).explained), show(run)) << testing::PrintToString(text);
   }
-  // Every kind of ending was reached.
-  for (const std::string& stop : {std::string(), parse + "Empty }", parse + "InvalidDigit }", parse + "Overflow }",
-                                  unreachable, none_found, std::string("attempt to add with overflow")})
-    EXPECT_GT(stops[stop], 0) << stop;
+  // Every kind of ending that a list can reach was reached.
+  for (const Check check : {Check::none, Check::read_empty, Check::read_invalid_digit, Check::read_overflow,
+                            Check::census_step, Check::census_ones, Check::census_threes, Check::paths_sum})
+    EXPECT_GT(stops[static_cast<std::uint32_t>(check)], 0) << tarvik::check_name(check);
 }
 
 // What the build prints: each finding in the compilers' form, the line made visible under it with
@@ -244,12 +339,28 @@ TEST(CheckOutput, WritesFindingsAsCompilersDo) {
   EXPECT_EQ(check_output("/a/l.txt", "", run_verdict("")).substr(0, 38), "/a/l.txt: warning: the list is empty: ");
 }
 
+// Several findings, each under its own line, and a line shown twice where two findings name it.
+TEST(CheckOutput, ShowsEachFindingsOwnLine) {
+  const std::string text = "1\nx\n2\n\\y\n";
+  const std::string out = check_output("f", text, run_verdict(text));
+  EXPECT_NE(out.find("f:2:1: warning: line 2 does not read as a value: column 1 holds 'x', which is not a digit "
+                     "[InvalidDigit]\n    2 | x\n      | ^\nf:2:1: note: running tarvik stops here: "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("f:4:1: warning: line 4 does not read either: column 1 holds a backslash, which is not a digit "
+                     "[InvalidDigit]; the run stops at line 2 before it\n    4 | \\\\y\n      | ^\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST(CheckOutput, ShowsTheLineVisiblyAndCutsALongOne) {
   const struct {
     std::string line;
     std::string shown;  // The excerpt: the line and the caret under the failing column.
   } cases[] = {
       {"5\t\\\x01", "    1 | 5\\t\\\\\\x01\n      |  ^\n"},
+      {"5\x7f\x1b[31m", "    1 | 5\\x7f\\x1b[31m\n      |  ^\n"},
+      {"5\xc3\xa9\xff", "    1 | 5\\xc3\\xa9\\xff\n      |  ^\n"},
       {"+\r", "    1 | +\\r\n      |  ^\n"},
       {"\r", "    1 | \\r\n      | ^\n"},
       {"", "    1 | \n      | ^\n"},
@@ -270,17 +381,65 @@ TEST(CheckOutput, ShowsTheLineVisiblyAndCutsALongOne) {
   }
 }
 
-// Where the program's run and the explanation disagree, the check says so and explains nothing.
+// A file name cannot split a diagnostic's line or send the terminal a command; UTF-8 stays, so
+// that an editor still opens the file.
+TEST(CheckOutput, EscapesControlBytesInTheFileName) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"/a/l\nst.txt", "/a/l\\x0ast.txt"},
+      {"/a/\x1b[2Jl.txt", "/a/\\x1b[2Jl.txt"},
+      {"/a/\x7f\x01.txt", "/a/\\x7f\\x01.txt"},
+      {"/a/li\xc3\xa9 t\\.txt", "/a/li\xc3\xa9 t\\.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    EXPECT_EQ(tarvik::shown_name(c.name), c.shown);
+    const std::string text = "1\n5\n";
+    const std::string out = check_output(c.name, text, run_verdict(text));
+    EXPECT_EQ(out.rfind(c.shown + ":2:1: warning: a gap", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 7) << out;  // Three findings, two with a two-line excerpt.
+    const std::string gone = check_output(c.name, "1\n2\n3\n6\n", run_verdict(text));
+    EXPECT_EQ(gone.rfind(c.shown + ": warning: internal error", 0), 0u) << gone;
+    EXPECT_EQ(tarvik::verdict_output(c.name, *run_verdict(text), true).rfind(c.shown + ": error: ", 0), 0u);
+  }
+}
+
+// Where the program's run and the explanation name different stops, the check says so and
+// explains nothing, also where the two stops print the same message.
 TEST(CheckOutput, ReportsADisagreementWithTheRunAsItsOwnError) {
   const auto gap = run_verdict("1\n5\n");
   ASSERT_TRUE(gap);
   EXPECT_EQ(check_output("f", "1\n2\n3\n6\n", gap),
-            "f: warning: internal error of the list check: the run stops with '" + unreachable +
-                "', but the check expects it completes; the list is not explained (please report this)\n");
+            "f: warning: internal error of the list check: the run stops at the census's step test (at 1) with '" +
+                unreachable +
+                "', but the check explains that it completes; the list is not explained (please report this)\n");
   EXPECT_EQ(check_output("f", "1\n5\n", std::nullopt),
-            "f: warning: internal error of the list check: the run completes, but the check expects it stops with '" +
-                unreachable + "'; the list is not explained (please report this)\n");
+            "f: warning: internal error of the list check: the run completes, but the check explains that it stops "
+            "at the census's step test (at 1); the list is not explained (please report this)\n");
   EXPECT_EQ(check_output("f", "x\n", gap).substr(0, 50), "f: warning: internal error of the list check: the ");
+  // The two lookups share their message and their file: only the identity tells them apart.
+  const auto no_three = run_verdict("1\n2\n3\n");
+  ASSERT_TRUE(no_three);
+  EXPECT_EQ(check_output("f", "3\n9\n6\n", no_three),
+            "f: warning: internal error of the list check: the run stops at the census's key-3 lookup (at 0) with '" +
+                none_found +
+                "', but the check explains that it stops at the census's key-1 lookup (at 0); the list is not "
+                "explained (please report this)\n");
+  // So do both gaps of a list, at their places.
+  EXPECT_NE(check_output("f", "1\n5\n9\n", run_verdict("1\n2\n6\n")).find("internal error"), std::string::npos);
+}
+
+// Out of memory for the explanation, the verdict alone is printed, and names the run's stop.
+TEST(VerdictOutput, NamesTheRunsStop) {
+  const auto stop = run_verdict("1\n5\n");
+  ASSERT_TRUE(stop);
+  const std::string at =
+      std::string(stop->where.file) + ":" + std::to_string(stop->where.line) + ":" + std::to_string(stop->where.column);
+  EXPECT_EQ(tarvik::verdict_output("l.txt", *stop, false),
+            "l.txt: warning: running tarvik stops: panicked at '" + unreachable + "', " + at +
+                ", exit status 101; the check has not the memory to say where in the list or why\n");
 }
 
 }  // namespace

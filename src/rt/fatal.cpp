@@ -57,8 +57,8 @@ _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* counter) {
 
 void name_backtrace_variable(const char* name) { backtrace_variable = name; }
 
-void panic(Location where, std::string_view message, std::string_view detail) {
-  Stop stop{where, {}};
+void panic(Location where, std::string_view message, std::string_view detail, StopId id) {
+  Stop stop{where, {}, id};
   stop.text << message << detail;
 
   Text<1024> line;

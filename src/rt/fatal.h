@@ -32,21 +32,62 @@ struct Location {
 #endif
 };
 
+/// Which check stopped the run, and where in its walk, for a tool that explains the stop: two
+/// checks may print the same message at the same place. Never printed; the runtime carries the
+/// numbers without knowing what they name, and 0 names no check.
+struct StopId {
+  std::uint32_t check = 0;
+  std::uint64_t at = 0;
+
+  bool operator==(const StopId&) const = default;
+};
+
+/// Names the check `Check` where a check is written, at no cost to the code that passes it: an
+/// empty argument, and the number becomes part of the stop's own function.
+template <std::uint32_t Check>
+struct CheckTag {};
+
 /// What a fatal stop throws once its diagnostic is out; only the start-up code catches it.
 struct Stop {
   Location where;
   Text<256> text;  // The message, kept without allocating so tests can read it back.
+  StopId id;       // Set by the check, and the position by the walk that the stop leaves.
 
   std::string_view message() const { return text.view(); }
 };
 
-/// Writes the diagnostic for `message` followed by `detail`, failed at `where`, and unwinds.
-[[noreturn]] void panic(Location where, std::string_view message, std::string_view detail = {});
+/// Writes the diagnostic for `message` followed by `detail`, failed at `where`, and unwinds with
+/// the identity `id`.
+[[noreturn]] void panic(Location where, std::string_view message, std::string_view detail = {}, StopId id = {});
+
+/// `panic` for the check `Check`: a function of its own for each check, so that the code of the
+/// check sets up no more for its stop than it did without an identity. Kept out of the dynamic
+/// symbol table, where each name costs every start a little time in the dynamic loader.
+template <std::uint32_t Check>
+[[noreturn, gnu::noinline, gnu::visibility("hidden")]] void panic_as(Location where, std::string_view message) {
+  panic(where, message, {}, StopId{Check, 0});
+}
+
+/// `panic` for a check that its tag names.
+template <std::uint32_t Check>
+[[noreturn]] void panic(Location where, std::string_view message, CheckTag<Check> /*check*/) {
+  panic_as<Check>(where, message);
+}
+
+/// The message of a lookup that must find a value and finds none.
+inline constexpr const char* none_found = "called `Option::unwrap()` on a `None` value";
 
 /// Returns `*found`, or stops the run when a lookup that must find a value found none.
 template <typename T>
 T& unwrap(T* found, Location where = Location::here()) {
-  if (found == nullptr) panic(where, "called `Option::unwrap()` on a `None` value");
+  if (found == nullptr) panic(where, none_found);
+  return *found;
+}
+
+/// `unwrap` for the check that `check` names.
+template <std::uint32_t Check, typename T>
+T& unwrap(CheckTag<Check> check, T* found, Location where = Location::here()) {
+  if (found == nullptr) panic(where, none_found, check);
   return *found;
 }
 

@@ -1,0 +1,65 @@
+// The build's check of the list it embeds: how the program's own run over the list ends, and,
+// when that is not with the two report lines, why, line by line, in the form compilers use so
+// that editors and terminals jump to the line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/fatal.h"
+
+namespace tarvik {
+
+/// How much a finding weighs, as compilers rank their diagnostics.
+enum class Level { note, warning, error };
+
+/// One diagnostic about a list: what it says, where, and which of the run's stops it explains.
+struct Finding {
+  Level level = Level::warning;
+  rt::StopId explains;       // The stop whose cause this finding is part of.
+  std::uint64_t line = 0;    // From 1; 0 for the list as a whole.
+  std::uint64_t column = 0;  // From 1, in bytes; 0 when no column applies.
+  std::string text;
+  bool quoted = true;  // Whether the line is shown under the finding.
+};
+
+/// Why the run over a list ends the way it does: the stop that the check works out on its own,
+/// none when the run completes, and the findings that explain it, in the order they are shown.
+struct Explanation {
+  rt::StopId explained;
+  std::vector<Finding> findings;
+};
+
+/// The most lines that do not read which the check lists; the run stops at the first.
+inline constexpr std::size_t listed_unreadable_lines = 10;
+
+/// How the program's own run over `text` ends: its stop, or none when it completes. The stop's
+/// diagnostic is kept off standard error.
+std::optional<rt::Stop> run_verdict(std::string_view text);
+
+/// Explains the run over `text` that ends as `verdict` says, the stop's own warning at `level`
+/// and the note that names the run's stop after it.
+Explanation explain_list(std::string_view text, const std::optional<rt::Stop>& verdict, Level level = Level::warning);
+
+/// `file` as a diagnostic shows it: control bytes and DEL escaped as \xNN, so that no name can
+/// split a line or reach the terminal as a command; all else, UTF-8 too, as it is.
+std::string shown_name(std::string_view file);
+
+/// The findings about the list `text`, named `file`, in the compilers' form: the text is read once
+/// for all of them, whatever their number.
+std::string render(std::string_view file, std::string_view text, const std::vector<Finding>& findings);
+
+/// What the build prints for the list `text`, named `file`, whose run ends as `verdict` says:
+/// nothing when it completes. Warnings are written as errors when `as_errors` is set. Where the
+/// explanation and the verdict name different stops, says so instead of explaining.
+std::string check_output(std::string_view file, std::string_view text, const std::optional<rt::Stop>& verdict,
+                         bool as_errors = false);
+
+/// What the build prints for the list named `file` whose run ends in `stop` when the explanation
+/// cannot be made: the run's stop alone, which still fails the build when `as_errors` is set.
+std::string verdict_output(std::string_view file, const rt::Stop& stop, bool as_errors);
+
+}  // namespace tarvik

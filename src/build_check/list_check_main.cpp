@@ -1,0 +1,98 @@
+// tarvik_list_check: run by the build on the list it embeds. Prints nothing for a list whose run
+// completes, else why it stops, as warnings, or as errors that fail the build when asked.
+// Usage: tarvik_list_check warn|error LIST-FILE NAME-FILE [VERDICT-FILE], where NAME-FILE holds
+// the list's name as the user gave it, for the diagnostics, and VERDICT-FILE receives the verdict
+// for the package step: "completes", "stops" and the stop, or "unchecked" and why.
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "list_check.h"
+
+namespace {
+
+// The whole file at `path`, or nothing when it cannot be read.
+bool read_file(const char* path, std::string& text) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char data[4096];
+  ssize_t n;
+  while ((n = read(fd, data, sizeof data)) > 0) text.append(data, static_cast<std::size_t>(n));
+  close(fd);
+  return n == 0;
+}
+
+void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+// Writes `verdict` to the file at `path`, when one is named; the package step reads it.
+bool record(const char* path, const std::string& verdict) {
+  if (path == nullptr) return true;
+  std::FILE* const file = std::fopen(path, "we");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(verdict.data(), 1, verdict.size(), file) == verdict.size();
+  return std::fclose(file) == 0 && written;
+}
+
+std::string stop_verdict(const rt::Stop& stop) {
+  return "stops\npanicked at '" + std::string(stop.message()) + "', " + stop.where.file + ":" +
+         std::to_string(stop.where.line) + ":" + std::to_string(stop.where.column) + "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc == 4 || argc == 5 ? argv[1] : "";
+  std::string name;
+  if ((mode != "warn" && mode != "error") || !read_file(argv[3], name)) {
+    std::fprintf(stderr, "usage: %s warn|error LIST-FILE NAME-FILE [VERDICT-FILE]\n", argv[0]);
+    return 2;
+  }
+  const char* const verdict_file = argc == 5 ? argv[4] : nullptr;
+  const bool as_errors = mode == "error";
+  // Mapped rather than read, so that memory goes to the run and its explanation only.
+  const int fd = open(argv[2], O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    std::perror(argv[2]);
+    return 2;
+  }
+  const auto size = static_cast<std::size_t>(status.st_size);
+  void* const mapped = size == 0 ? nullptr : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  const std::string shown = tarvik::shown_name(name);
+  const std::string_view text(mapped == MAP_FAILED ? nullptr : static_cast<const char*>(mapped),
+                              mapped == MAP_FAILED ? 0 : size);
+  std::optional<rt::Stop> verdict;
+  try {
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    verdict = tarvik::run_verdict(text);
+  } catch (const std::bad_alloc&) {
+    // What a run on another machine would do is not known here; this is no verdict on the list.
+    const std::string why = "checking it takes more memory than this machine gives";
+    print(shown + ": note: the list was not checked: " + why + "\n");
+    return record(verdict_file, "unchecked\n" + why + "\n") ? 0 : 2;
+  }
+  if (!record(verdict_file, verdict ? stop_verdict(*verdict) : "completes\n")) {
+    std::perror(verdict_file);
+    return 2;
+  }
+  std::string out;
+  try {
+    out = tarvik::check_output(name, text, verdict, as_errors);
+  } catch (const std::bad_alloc&) {
+    // The explanation's memory is given back by now; the verdict alone says what the run does.
+    if (verdict) out = tarvik::verdict_output(name, *verdict, as_errors);
+  }
+  if (out.empty()) return 0;
+  print(out);
+  if (!as_errors) return 0;
+  print(shown + ": note: TARVIK_LIST_CHECK=error makes these errors; with TARVIK_LIST_CHECK=warn the list builds\n");
+  return 1;
+}
