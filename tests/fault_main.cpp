@@ -181,6 +181,22 @@ void overflow_on_own_stack() {
   overflow<64>();
 }
 
+// Whether the stack grows on demand, as the kernel grows it: a megabyte's frame moves the start
+// of its mapping down. An emulator maps the guest's stack whole, at the size it starts with.
+void say_whether_the_stack_grows() {
+  const std::uintptr_t before = stack_mapping().start;
+  Recursion once;
+  once.stop_depth = 0;
+  sink = recurse<large_frame>(once, 0);
+  say(stack_mapping().start < before ? "stack grows\n" : "stack fixed\n");
+}
+
+// Ends the row unless /proc was hidden before the program started, by whoever started it: under
+// an emulator, which runs threads of its own and so cannot enter a user namespace itself.
+void require_proc_hidden() {
+  if (access("/proc/self/maps", F_OK) == 0) cannot("find /proc hidden", "/proc/self/maps is there");
+}
+
 // An empty file system over /proc, in mount and user namespaces of the process's own.
 void hide_proc() {
   if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) cannot("unshare the mount namespace");
@@ -226,6 +242,14 @@ int run_list_near_limit() {
   const rlim_t limit = mapped_pages() * page + (values + 1) * 8 + (std::size_t{2} << 20);
   const rlimit bound{limit, limit};
   if (setrlimit(RLIMIT_AS, &bound) != 0) std::abort();
+  // An emulator may take the limit without applying it, lest it bound its own allocations: the
+  // limit read back, and an allocation of twice the list's block, show whether it holds.
+  rlimit held{};
+  if (getrlimit(RLIMIT_AS, &held) != 0 || held.rlim_cur != limit)
+    cannot("limit the address space", "the limit read back is not the one set");
+  volatile std::size_t past_limit = 2 * (values + 1) * 8 + (std::size_t{2} << 20);
+  void* volatile past = std::malloc(past_limit);  // Volatile, or the compiler may elide the pair.
+  if (past != nullptr) cannot("limit the address space", "an allocation past the limit was met");
   return rt::start(backtrace_variable, [&] { tarvik::report(list); });
 }
 
@@ -358,6 +382,9 @@ const Row rows[] = {
     {.name = "overflow-no-descriptor", .before = fill_descriptors, .body = overflow<64>},
     {.name = "overflow-large-frame-no-proc", .before = hide_proc, .body = overflow<large_frame>},
     {.name = "overflow-large-frame-no-descriptor", .before = fill_descriptors, .body = overflow<large_frame>},
+    {.name = "overflow-proc-already-hidden", .before = require_proc_hidden, .body = overflow<64>},
+    {.name = "overflow-large-frame-proc-already-hidden", .before = require_proc_hidden, .body = overflow<large_frame>},
+    {.name = "stack-grows", .body = say_whether_the_stack_grows},
     {.name = "overflow-under-timer", .body = overflow_under_timer},
     {.name = "overflow-by-signal-frame", .body = overflow_by_signal_frame},
     {.name = "overflow-bus-in-handler", .body = overflow_with_bus_in_handler},
