@@ -424,6 +424,7 @@ const Row rows[] = {
     {.name = "own-stack-small", .before = [] { own_alternate_stack(2048); }, .body = overflow_on_own_stack<2048>},
     {.name = "start-on-alternate-stack", .own_start = run_on_alternate_stack},
     {.name = "wild", .body = wild_write},
+    {.name = "wild-no-descriptor", .before = fill_descriptors, .body = wild_write},
     {.name = "own-handler", .before = [] { std::signal(SIGSEGV, own_handler); }, .body = wild_write},
     // A signal that was sent and then ignored would end with "survived".
     {.name = "raise",

@@ -295,6 +295,13 @@ const ArrangedFault arranged_faults[] = {
        c.options.limits.push_back({RLIMIT_NOFILE, 64});  // Few to fill; 3 would stop the loader itself.
        return c;
      }},
+    // Far from the stack, with only the stack pointer and the mappings up to it to tell.
+    {"no free descriptor, wild write",
+     [](std::string&) {
+       FaultCase c = fault("wild-no-descriptor", false, SIGSEGV, "", "");
+       c.options.limits.push_back({RLIMIT_NOFILE, 64});
+       return c;
+     }},
     // Frames of a megabyte, whose stack pointer lies pages below their frame pointer when a probe
     // faults: only the stack pointer places the fault.
     {"/proc hidden, megabyte frames",
