@@ -149,6 +149,11 @@ void write_below_stack(std::uintptr_t depth) {
   limit.rlim_cur = stack.end - stack.start;
   if (setrlimit(RLIMIT_STACK, &limit) != 0) std::abort();
   volatile std::uintptr_t address = stack.start - depth;
+  // An emulator may map its guest's stack with a single guard page and its loader's data right
+  // below: a write there would land.
+  const std::string below = mapping_of(address);
+  if (!below.empty() && below.substr(below.find(' ') + 1, 3) != "---")
+    cannot("write below the stack", "that address is mapped and writable");
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point.
   *reinterpret_cast<volatile char*>(address) = 1;
 }
@@ -300,7 +305,6 @@ void overflow_under_timer() {
   asm volatile("" : : "r"(frame) : "memory");
   if (reinterpret_cast<std::uintptr_t>(frame) - lowest < page / 2) {
     raise(SIGUSR1);
-    say("the signal's frame fit\n");
     return;
   }
   signal_at_the_limit(lowest);
@@ -315,6 +319,9 @@ void overflow_by_signal_frame() {
   if (limit.rlim_cur == RLIM_INFINITY) cannot("find the stack's limit", "the stack size is unlimited");
   raise(0);  // Binds raise now: the dynamic loader's lazy binding would overflow the stack by itself.
   signal_at_the_limit(stack_mapping().end - limit.rlim_cur);
+  // The stack had room after all, as under an emulator that places its guest's signal frames
+  // itself: the row tested nothing.
+  cannot("exhaust the stack for a signal's frame", "the signal's frame fit below the stack's limit");
 }
 
 // Set by the row that sends SIGBUS from inside the fault handler, and read there: the handler

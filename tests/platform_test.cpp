@@ -135,9 +135,6 @@ TEST(Faults, EndAsTheirKindRequires) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults, stack overflow and allocation";
   std::vector<FaultCase> cases = {
       fault("overflow", false, SIGABRT, "", overflowed),
-      // A handled signal whose frame the exhausted stack cannot take: the kernel forces a SIGSEGV
-      // that names no address.
-      fault("overflow-by-signal-frame", false, SIGABRT, "", overflowed),
       fault("frame-kept", true, 0, "frame kept\n", ""),
       fault("overflow-long-name", false, SIGABRT, "",
             overflowed_named("a thread whose name is far too long to fit in the ove...")),
@@ -148,9 +145,8 @@ TEST(Faults, EndAsTheirKindRequires) {
             overflowed_named("a thread name a byte past the room the message leaves...")),
       fault("alternate-stack-guard", true, 0, "below the alternate stack: ---p\n", ""),
       fault("below-stack", false, SIGABRT, "", overflowed),
-      // The page below the stack holds the overflows, from its lowest byte; the byte under it does not.
+      // The page below the stack holds the overflows, from its lowest byte.
       fault("below-stack-lowest-byte", false, SIGABRT, "", overflowed),
-      fault("below-stack-past-the-page", false, SIGSEGV, "", ""),
       fault("wild", false, SIGSEGV, "", ""),
       fault("raise", false, SIGSEGV, "", ""),
       fault("kill", false, SIGBUS, "", ""),
@@ -230,6 +226,13 @@ const ArrangedFault arranged_faults[] = {
        refuse_unprobed(refused);
        return fault("overflow-large-frame", false, SIGABRT, "", overflowed);
      }},
+    // A handled signal whose frame the exhausted stack cannot take: the kernel forces a SIGSEGV
+    // that names no address. The child skips where the frame fit.
+    {"signal whose frame the exhausted stack cannot take",
+     [](std::string&) { return fault("overflow-by-signal-frame", false, SIGABRT, "", overflowed); }},
+    // The byte under the page below the stack is no overflow; the child skips where it is mapped.
+    {"write past the page below the stack",
+     [](std::string&) { return fault("below-stack-past-the-page", false, SIGSEGV, "", ""); }},
     // The block asked for exactly fits under the child's address-space limit; the child skips
     // where the limit it sets does not hold.
     {"list near the address-space limit",
