@@ -76,14 +76,14 @@ record() { # name result detail
       skipped=$((skipped + 1))
       echo "SKIP: $name: $detail"
       junit+=("  <testcase name=\"$(escape "$name")\" classname=\"$preset\" status=\"notrun\">"
-        "    <skipped message=\"SKIP_RETURN_CODE=77\"/>" "    <system-out>SKIP: $(escape "$detail")</system-out>"
+        "    <skipped message=\"SKIP_RETURN_CODE=77\"/>" "    <system-out>SKIP: $(escape "$detail")" "    </system-out>"
         "  </testcase>")
       ;;
     failed)
       failed=$((failed + 1))
       echo "FAIL: $name: $detail"
       junit+=("  <testcase name=\"$(escape "$name")\" classname=\"$preset\" status=\"fail\">"
-        "    <failure message=\"$(escape "${detail%%$'\n'*}")\"/>" "    <system-out>$(escape "$detail")</system-out>"
+        "    <failure message=\"$(escape "${detail%%$'\n'*}")\"/>" "    <system-out>$(escape "$detail")" "    </system-out>"
         "  </testcase>")
       ;;
   esac
