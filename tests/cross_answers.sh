@@ -75,28 +75,48 @@ add $'+\n' "sign-only"
 add "" "empty-list"
 add "$(seq 1 74)"$'\n77\n' "path-count-overflow"
 
-read_alike() { # name native-program cross-program [list]
-  local name=$1 native=$2 cross=$3
+# Each list's answers, this machine's and the target's, into answers/NAME.{native,cross}.{out,err,status},
+# as many lists at a time as the build's cap allows: most of the check's time is the emulator's start.
+answers=$work/answers
+mkdir -p "$answers"
+answer() { # name native-program cross-program [list]
+  local at=$answers/$1 native=$2 cross=$3 status
   shift 3
-  local status_native=0 status_cross=0
-  "$native" "$@" >"$work/native.out" 2>"$work/native.err" || status_native=$?
-  "${run_target[@]}" "$cross" "$@" >"$work/cross.out" 2>"$work/cross.err" || status_cross=$?
-  if [[ $status_native != "$status_cross" ]] || ! cmp -s "$work/native.out" "$work/cross.out" ||
-    ! cmp -s "$work/native.err" "$work/cross.err"; then
-    echo "FAIL: $name: $preset answered differently (status $status_cross, this machine $status_native)"
-    diff "$work/native.out" "$work/cross.out" | head -5 || true
-    diff "$work/native.err" "$work/cross.err" | head -5 || true
-    return 1
-  fi
+  status=0
+  "$native" "$@" >"$at.native.out" 2>"$at.native.err" || status=$?
+  echo "$status" >"$at.native.status"
+  status=0
+  "${run_target[@]}" "$cross" "$@" >"$at.cross.out" 2>"$at.cross.err" || status=$?
+  echo "$status" >"$at.cross.status"
 }
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+running=0
+answer_soon() {
+  if ((running >= jobs)); then
+    wait -n
+    running=$((running - 1))
+  fi
+  answer "$@" &
+  running=$((running + 1))
+}
+answer_soon "built-in list" "$native_dir/tarvik" "$cross_dir/tarvik"
+for list in "$lists"/*; do
+  answer_soon "$(basename "$list")" "$native_dir/tests/tarvik_from_file" "$cross_dir/tests/tarvik_from_file" "$list"
+done
+wait
 
 failures=0
 reports=0
-read_alike "built-in list" "$native_dir/tarvik" "$cross_dir/tarvik" || failures=$((failures + 1))
-for list in "$lists"/*; do
-  read_alike "$(basename "$list")" "$native_dir/tests/tarvik_from_file" "$cross_dir/tests/tarvik_from_file" "$list" ||
+for name in "built-in list" $(cd "$lists" && ls); do
+  at=$answers/$name
+  [[ $name == "built-in list" || ! -s "$at.native.out" ]] || reports=$((reports + 1))
+  if ! cmp -s "$at.native.status" "$at.cross.status" || ! cmp -s "$at.native.out" "$at.cross.out" ||
+    ! cmp -s "$at.native.err" "$at.cross.err"; then
+    echo "FAIL: $name: $preset answered differently (status $(cat "$at.cross.status"), this machine $(cat "$at.native.status"))"
+    diff "$at.native.out" "$at.cross.out" | head -5 || true
+    diff "$at.native.err" "$at.cross.err" | head -5 || true
     failures=$((failures + 1))
-  [[ -s "$work/native.out" ]] && reports=$((reports + 1))
+  fi
 done
 if ((failures > 0)); then
   echo "$preset: $failures of $((n + 1)) answers differ from $(uname -m)'s"
