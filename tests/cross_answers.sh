@@ -1,41 +1,20 @@
 #!/usr/bin/env bash
 # Cross-builds tarvik with the configure preset PRESET, whose toolchain names another processor,
-# and runs it under the emulator that the toolchain names: the shipped program on its built-in
-# list, and the test program that reads a named list on 520 crafted lists (every length of line
+# and runs it under the emulator that the toolchain names, or as it is where none is needed: the
+# shipped program on its built-in list, and the test program that reads a named list on 520 crafted lists (every length of line
 # from 1 to 20 digits, every alignment of a line to the word reader's eight-byte words, the other
 # forms a line may take, and the errors). Each answer, its standard output, standard error and
 # exit status, must be the one that the build for this machine gives.
 # Both builds are folders of its own, build-cross/native and build-cross/PRESET, never one that a
-# test run may be using. A preset whose compiler or emulator is not installed skips.
+# test run may be using; every preset's check shares the first (tests/cross_build.sh). A preset
+# whose compiler or emulator is not installed skips; one whose programs this machine's kernel runs
+# itself, such as i686, runs them as they are.
 # Usage: bash tests/cross_answers.sh PRESET
 set -euo pipefail
 preset=$1
-cd "$(dirname "$0")/.."
-native_dir=build-cross/native
-cross_dir=build-cross/$preset
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Quiet unless a step fails.
-quietly() { "$@" >"$work/step.log" 2>&1 || { cat "$work/step.log"; echo "failed: $*"; exit 1; }; }
-quietly cmake --preset default -B "$native_dir"
-quietly cmake --build "$native_dir" --target tarvik tarvik_from_file
-if ! cmake --preset "$preset" -B "$cross_dir" >"$work/step.log" 2>&1; then
-  # What CMake says of a compiler or program that is not there.
-  missing=$(grep -E -A2 'is not a full path and was not found|Could not find [A-Z_]+ using' "$work/step.log" |
-    tr -s ' \n' ' ' || true)
-  if [[ -n "$missing" ]]; then
-    echo "SKIP: preset $preset needs what is not installed:$missing"
-    exit 77
-  fi
-  cat "$work/step.log"
-  echo "failed: cmake --preset $preset"
-  exit 1
-fi
-quietly cmake --build "$cross_dir" --target tarvik tarvik_from_file
-# The emulator as the toolchain gave it, a list of words.
-emulator_list=$(sed -n 's/^TARVIK_EMULATOR:INTERNAL=//p' "$cross_dir/CMakeCache.txt")
-[[ -n "$emulator_list" ]] || { echo "preset $preset names no emulator (CMAKE_CROSSCOMPILING_EMULATOR)"; exit 1; }
-IFS=';' read -ra emulator <<<"$emulator_list"
+source "$(dirname "$0")/cross_build.sh"
+build_native tarvik tarvik_from_file
+build_cross "$preset" tarvik tarvik_from_file
 # The ELF header's machine, two bytes at 18, and its byte order at 5 (1 little, 2 big-endian).
 machine() { od -An -tx1 -j18 -N2 "$1" | tr -d ' '; }
 [[ $(machine "$cross_dir/tarvik") != $(machine "$native_dir/tarvik") ]] ||
@@ -96,31 +75,51 @@ add $'+\n' "sign-only"
 add "" "empty-list"
 add "$(seq 1 74)"$'\n77\n' "path-count-overflow"
 
-read_alike() { # name native-program cross-program [list]
-  local name=$1 native=$2 cross=$3
+# Each list's answers, this machine's and the target's, into answers/NAME.{native,cross}.{out,err,status},
+# as many lists at a time as the build's cap allows: most of the check's time is the emulator's start.
+answers=$work/answers
+mkdir -p "$answers"
+answer() { # name native-program cross-program [list]
+  local at=$answers/$1 native=$2 cross=$3 status
   shift 3
-  local status_native=0 status_cross=0
-  "$native" "$@" >"$work/native.out" 2>"$work/native.err" || status_native=$?
-  "${emulator[@]}" "$cross" "$@" >"$work/cross.out" 2>"$work/cross.err" || status_cross=$?
-  if [[ $status_native != "$status_cross" ]] || ! cmp -s "$work/native.out" "$work/cross.out" ||
-    ! cmp -s "$work/native.err" "$work/cross.err"; then
-    echo "FAIL: $name: $preset answered differently (status $status_cross, this machine $status_native)"
-    diff "$work/native.out" "$work/cross.out" | head -5 || true
-    diff "$work/native.err" "$work/cross.err" | head -5 || true
-    return 1
-  fi
+  status=0
+  "$native" "$@" >"$at.native.out" 2>"$at.native.err" || status=$?
+  echo "$status" >"$at.native.status"
+  status=0
+  "${run_target[@]}" "$cross" "$@" >"$at.cross.out" 2>"$at.cross.err" || status=$?
+  echo "$status" >"$at.cross.status"
 }
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+running=0
+answer_soon() {
+  if ((running >= jobs)); then
+    wait -n
+    running=$((running - 1))
+  fi
+  answer "$@" &
+  running=$((running + 1))
+}
+answer_soon "built-in list" "$native_dir/tarvik" "$cross_dir/tarvik"
+for list in "$lists"/*; do
+  answer_soon "$(basename "$list")" "$native_dir/tests/tarvik_from_file" "$cross_dir/tests/tarvik_from_file" "$list"
+done
+wait
 
 failures=0
 reports=0
-read_alike "built-in list" "$native_dir/tarvik" "$cross_dir/tarvik" || failures=$((failures + 1))
-for list in "$lists"/*; do
-  read_alike "$(basename "$list")" "$native_dir/tests/tarvik_from_file" "$cross_dir/tests/tarvik_from_file" "$list" ||
+for name in "built-in list" $(cd "$lists" && ls); do
+  at=$answers/$name
+  [[ $name == "built-in list" || ! -s "$at.native.out" ]] || reports=$((reports + 1))
+  if ! cmp -s "$at.native.status" "$at.cross.status" || ! cmp -s "$at.native.out" "$at.cross.out" ||
+    ! cmp -s "$at.native.err" "$at.cross.err"; then
+    echo "FAIL: $name: $preset answered differently (status $(cat "$at.cross.status"), this machine $(cat "$at.native.status"))"
+    diff "$at.native.out" "$at.cross.out" | head -5 || true
+    diff "$at.native.err" "$at.cross.err" | head -5 || true
     failures=$((failures + 1))
-  [[ -s "$work/native.out" ]] && reports=$((reports + 1))
+  fi
 done
 if ((failures > 0)); then
   echo "$preset: $failures of $((n + 1)) answers differ from $(uname -m)'s"
   exit 1
 fi
-echo "$preset ($order, under ${emulator[0]##*/}): the built-in list and $n crafted lists ($reports of them read to a full report) answered as on $(uname -m)"
+echo "$preset ($order, $runner): the built-in list and $n crafted lists ($reports of them read to a full report) answered as on $(uname -m)"

@@ -149,6 +149,11 @@ void write_below_stack(std::uintptr_t depth) {
   limit.rlim_cur = stack.end - stack.start;
   if (setrlimit(RLIMIT_STACK, &limit) != 0) std::abort();
   volatile std::uintptr_t address = stack.start - depth;
+  // An emulator may map its guest's stack with a single guard page and its loader's data right
+  // below: a write there would land.
+  const std::string below = mapping_of(address);
+  if (!below.empty() && below.substr(below.find(' ') + 1, 3) != "---")
+    cannot("write below the stack", "that address is mapped and writable");
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point.
   *reinterpret_cast<volatile char*>(address) = 1;
 }
@@ -179,6 +184,22 @@ void overflow_on_own_stack() {
   sigaltstack(nullptr, &current);
   say(current.ss_size == Size ? "alternate stack kept\n" : "alternate stack replaced\n");
   overflow<64>();
+}
+
+// Whether the stack grows on demand, as the kernel grows it: a megabyte's frame moves the start
+// of its mapping down. An emulator maps the guest's stack whole, at the size it starts with.
+void say_whether_the_stack_grows() {
+  const std::uintptr_t before = stack_mapping().start;
+  Recursion once;
+  once.stop_depth = 0;
+  sink = recurse<large_frame>(once, 0);
+  say(stack_mapping().start < before ? "stack grows\n" : "stack fixed\n");
+}
+
+// Ends the row unless /proc was hidden before the program started, by whoever started it: under
+// an emulator, which runs threads of its own and so cannot enter a user namespace itself.
+void require_proc_hidden() {
+  if (access("/proc/self/maps", F_OK) == 0) cannot("find /proc hidden", "/proc/self/maps is there");
 }
 
 // An empty file system over /proc, in mount and user namespaces of the process's own.
@@ -226,6 +247,14 @@ int run_list_near_limit() {
   const rlim_t limit = mapped_pages() * page + (values + 1) * 8 + (std::size_t{2} << 20);
   const rlimit bound{limit, limit};
   if (setrlimit(RLIMIT_AS, &bound) != 0) std::abort();
+  // An emulator may take the limit without applying it, lest it bound its own allocations: the
+  // limit read back, and an allocation of twice the list's block, show whether it holds.
+  rlimit held{};
+  if (getrlimit(RLIMIT_AS, &held) != 0 || held.rlim_cur != limit)
+    cannot("limit the address space", "the limit read back is not the one set");
+  volatile std::size_t past_limit = 2 * (values + 1) * 8 + (std::size_t{2} << 20);
+  void* volatile past = std::malloc(past_limit);  // Volatile, or the compiler may elide the pair.
+  if (past != nullptr) cannot("limit the address space", "an allocation past the limit was met");
   return rt::start(backtrace_variable, [&] { tarvik::report(list); });
 }
 
@@ -276,7 +305,6 @@ void overflow_under_timer() {
   asm volatile("" : : "r"(frame) : "memory");
   if (reinterpret_cast<std::uintptr_t>(frame) - lowest < page / 2) {
     raise(SIGUSR1);
-    say("the signal's frame fit\n");
     return;
   }
   signal_at_the_limit(lowest);
@@ -291,6 +319,9 @@ void overflow_by_signal_frame() {
   if (limit.rlim_cur == RLIM_INFINITY) cannot("find the stack's limit", "the stack size is unlimited");
   raise(0);  // Binds raise now: the dynamic loader's lazy binding would overflow the stack by itself.
   signal_at_the_limit(stack_mapping().end - limit.rlim_cur);
+  // The stack had room after all, as under an emulator that places its guest's signal frames
+  // itself: the row tested nothing.
+  cannot("exhaust the stack for a signal's frame", "the signal's frame fit below the stack's limit");
 }
 
 // Set by the row that sends SIGBUS from inside the fault handler, and read there: the handler
@@ -358,6 +389,9 @@ const Row rows[] = {
     {.name = "overflow-no-descriptor", .before = fill_descriptors, .body = overflow<64>},
     {.name = "overflow-large-frame-no-proc", .before = hide_proc, .body = overflow<large_frame>},
     {.name = "overflow-large-frame-no-descriptor", .before = fill_descriptors, .body = overflow<large_frame>},
+    {.name = "overflow-proc-already-hidden", .before = require_proc_hidden, .body = overflow<64>},
+    {.name = "overflow-large-frame-proc-already-hidden", .before = require_proc_hidden, .body = overflow<large_frame>},
+    {.name = "stack-grows", .body = say_whether_the_stack_grows},
     {.name = "overflow-under-timer", .body = overflow_under_timer},
     {.name = "overflow-by-signal-frame", .body = overflow_by_signal_frame},
     {.name = "overflow-bus-in-handler", .body = overflow_with_bus_in_handler},
@@ -397,6 +431,7 @@ const Row rows[] = {
     {.name = "own-stack-small", .before = [] { own_alternate_stack(2048); }, .body = overflow_on_own_stack<2048>},
     {.name = "start-on-alternate-stack", .own_start = run_on_alternate_stack},
     {.name = "wild", .body = wild_write},
+    {.name = "wild-no-descriptor", .before = fill_descriptors, .body = wild_write},
     {.name = "own-handler", .before = [] { std::signal(SIGSEGV, own_handler); }, .body = wild_write},
     // A signal that was sent and then ignored would end with "survived".
     {.name = "raise",

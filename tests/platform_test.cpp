@@ -69,12 +69,25 @@ struct FaultCase {
 
 constexpr rlim_t mib = rlim_t{1} << 20;
 
+// Under an emulator, a 32-bit guest's whole address space, which the emulator reserves as it starts.
+constexpr bool guest_space_reserved = sizeof(void*) < 8;
+
 // Whatever the shell's limits, a fault child's stack ends within 8 MiB, and a runaway child stops
-// at 512 MiB of address space: a sanitizer's runtime reserves terabytes, so its build gets no bound.
+// at 512 MiB of address space: a sanitizer's runtime reserves terabytes, so its build gets no bound,
+// and neither does a 32-bit guest under an emulator, which reserves 4 GiB for it before it starts,
+// past what a 32-bit limit can hold; the stack's bound stops its runaway overflow all the same.
 std::vector<Limit> fault_limits() {
   std::vector<Limit> limits = {{RLIMIT_STACK, 8 * mib}};
-  if (!sanitized) limits.push_back({RLIMIT_AS, 512 * mib});
+  if (!sanitized && !(guest_space_reserved && testing_support::emulated())) limits.push_back({RLIMIT_AS, 512 * mib});
   return limits;
+}
+
+// Refuses a row of megabyte frames where the compiler leaves them unprobed.
+void refuse_unprobed(std::string& refused) {
+  if (!stack_probed)
+    refused =
+        "the compiler emits no stack probes for this target, as configuring measured: a frame larger "
+        "than a page may leap past the guard page and end in a bare SIGSEGV";
 }
 
 FaultCase fault(const char* mode, bool exited, int code, std::string out, std::string err) {
@@ -122,9 +135,6 @@ TEST(Faults, EndAsTheirKindRequires) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults, stack overflow and allocation";
   std::vector<FaultCase> cases = {
       fault("overflow", false, SIGABRT, "", overflowed),
-      // A handled signal whose frame the exhausted stack cannot take: the kernel forces a SIGSEGV
-      // that names no address.
-      fault("overflow-by-signal-frame", false, SIGABRT, "", overflowed),
       fault("frame-kept", true, 0, "frame kept\n", ""),
       fault("overflow-long-name", false, SIGABRT, "",
             overflowed_named("a thread whose name is far too long to fit in the ove...")),
@@ -135,9 +145,8 @@ TEST(Faults, EndAsTheirKindRequires) {
             overflowed_named("a thread name a byte past the room the message leaves...")),
       fault("alternate-stack-guard", true, 0, "below the alternate stack: ---p\n", ""),
       fault("below-stack", false, SIGABRT, "", overflowed),
-      // The page below the stack holds the overflows, from its lowest byte; the byte under it does not.
+      // The page below the stack holds the overflows, from its lowest byte.
       fault("below-stack-lowest-byte", false, SIGABRT, "", overflowed),
-      fault("below-stack-past-the-page", false, SIGSEGV, "", ""),
       fault("wild", false, SIGSEGV, "", ""),
       fault("raise", false, SIGSEGV, "", ""),
       fault("kill", false, SIGBUS, "", ""),
@@ -146,7 +155,6 @@ TEST(Faults, EndAsTheirKindRequires) {
       fault("alloc", false, SIGABRT, "",
             "memory allocation of " + std::to_string(testing_support::unmet_size) + " bytes failed"),
       fault("alloc-nothrow", true, 0, "null\n", ""),
-      fault("list-near-limit", true, 0, "Counts : (1, 1359871), solution 1359871\nNumber of paths possible : 1\n", ""),
       fault("own-stack-large", false, SIGABRT, "alternate stack kept\n", overflowed),
       fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed),
   };
@@ -215,11 +223,22 @@ void PrintTo(const ArrangedFault& a, std::ostream* out) { *out << a.name; }
 const ArrangedFault arranged_faults[] = {
     {"overflow in frames of a megabyte",
      [](std::string& refused) {
-       if (!stack_probed)
-         refused =
-             "the compiler emits no stack probes for this target, as configuring measured: a frame larger "
-             "than a page may leap past the guard page and end in a bare SIGSEGV";
+       refuse_unprobed(refused);
        return fault("overflow-large-frame", false, SIGABRT, "", overflowed);
+     }},
+    // A handled signal whose frame the exhausted stack cannot take: the kernel forces a SIGSEGV
+    // that names no address. The child skips where the frame fit.
+    {"signal whose frame the exhausted stack cannot take",
+     [](std::string&) { return fault("overflow-by-signal-frame", false, SIGABRT, "", overflowed); }},
+    // The byte under the page below the stack is no overflow; the child skips where it is mapped.
+    {"write past the page below the stack",
+     [](std::string&) { return fault("below-stack-past-the-page", false, SIGSEGV, "", ""); }},
+    // The block asked for exactly fits under the child's address-space limit; the child skips
+    // where the limit it sets does not hold.
+    {"list near the address-space limit",
+     [](std::string&) {
+       return fault("list-near-limit", true, 0,
+                    "Counts : (1, 1359871), solution 1359871\nNumber of paths possible : 1\n", "");
      }},
     {"unlimited stack stopped by an address-space limit",
      [](std::string& refused) {
@@ -229,9 +248,17 @@ const ArrangedFault arranged_faults[] = {
          refused = "the stack size limit's hard limit is finite here";
          return c;
        }
-       // Room for start-up, and 16 MiB for the stack to grow into before the limit stops it.
        Options names;
        names.limits = {{RLIMIT_STACK, RLIM_INFINITY}};
+       // Only a stack that grows on demand meets the limit; a stack mapped whole at its start, as
+       // an emulator maps its guest's, overflows at its own size whatever the limit.
+       const Ended grows = run({TARVIK_FAULTS, "stack-grows"}, names);
+       if (grows.out != "stack grows\n") {
+         refused = "the stack does not grow on demand here (" + grows.out.substr(0, grows.out.find('\n')) +
+                   "): an address-space limit cannot be what stops it";
+         return c;
+       }
+       // Room for start-up, and 16 MiB for the stack to grow into before the limit stops it.
        const rlim_t needed = smallest_address_space({TARVIK_FAULTS, "names"}, names);
        c.options.limits = {{RLIMIT_STACK, RLIM_INFINITY}, {RLIMIT_AS, needed + 16 * mib}};
        return c;
@@ -271,12 +298,23 @@ const ArrangedFault arranged_faults[] = {
        c.options.limits.push_back({RLIMIT_NOFILE, 64});  // Few to fill; 3 would stop the loader itself.
        return c;
      }},
+    // Far from the stack, with only the stack pointer and the mappings up to it to tell.
+    {"no free descriptor, wild write",
+     [](std::string&) {
+       FaultCase c = fault("wild-no-descriptor", false, SIGSEGV, "", "");
+       c.options.limits.push_back({RLIMIT_NOFILE, 64});
+       return c;
+     }},
     // Frames of a megabyte, whose stack pointer lies pages below their frame pointer when a probe
     // faults: only the stack pointer places the fault.
     {"/proc hidden, megabyte frames",
-     [](std::string&) { return fault("overflow-large-frame-no-proc", false, SIGABRT, "", overflowed); }},
+     [](std::string& refused) {
+       refuse_unprobed(refused);
+       return fault("overflow-large-frame-no-proc", false, SIGABRT, "", overflowed);
+     }},
     {"no free descriptor, megabyte frames",
-     [](std::string&) {
+     [](std::string& refused) {
+       refuse_unprobed(refused);
        FaultCase c = fault("overflow-large-frame-no-descriptor", false, SIGABRT, "", overflowed);
        c.options.limits.push_back({RLIMIT_NOFILE, 64});
        return c;

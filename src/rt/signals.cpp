@@ -1,13 +1,14 @@
 // The fault handler runs on its own stack, since the thread's stack may be exhausted. It does
 // only async-signal-safe things: it reads values set before it was installed and the signal's
-// own context, and calls open(2), read(2), close(2), write(2), sigaction(2), raise(3) and
-// abort(3). It allocates nothing and uses no stdio; its buffers take well under a kilobyte of
+// own context, and calls open(2), read(2), close(2), mincore(2), write(2), sigaction(2), raise(3)
+// and abort(3). It allocates nothing and uses no stdio; its buffers take well under a kilobyte of
 // the alternate stack.
 //
 // Whether a fault is an overflow is decided when it arrives, from what the kernel knows then: the
 // stack mapping as /proc/self/maps lists it at that moment, wherever the stack has grown to and
 // whatever stopped it (the stack size limit, an address-space limit, a mapping in the way).
-// Without /proc or a free descriptor, the interrupted stack pointer decides instead.
+// Without /proc or a free descriptor, the interrupted stack pointer and the mappings between it and
+// the fault decide instead.
 //
 // The handler runs with every signal blocked: a second handler's frame on the alternate stack,
 // whether of this handler or of another that asks for SA_ONSTACK, might not fit beside the first,
@@ -133,13 +134,39 @@ std::uintptr_t current_stack_bottom() {
   return bottom;
 }
 
+// Whether every page from `from`, a page's start, up to `to` is mapped, asked of the kernel a few
+// pages at a time: mincore(2) fails on a range that holds an unmapped page, and an emulator fails
+// it on one that its guest may not read. Its vector ends with a zero byte that it never writes,
+// since an emulator may read the vector as a string.
+bool all_mapped(std::uintptr_t from, std::uintptr_t to, std::uintptr_t page) {
+  constexpr std::uintptr_t pages_at_a_time = 64;
+  unsigned char resident[pages_at_a_time + 1] = {};
+  for (; from < to; from += pages_at_a_time * page) {
+    const std::uintptr_t length = std::min(to - from, pages_at_a_time * page);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): an address to ask about, never dereferenced.
+    if (mincore(reinterpret_cast<void*>(from), length, resident) != 0) return false;
+  }
+  return true;
+}
+
+// A fault below the stack pointer on an unmapped page, with every page from the next one up to the
+// stack pointer mapped: it lies just below the stack, however far below the stack pointer, where
+// a probe of a frame larger than a page lands when the compiler probes the frame before it moves
+// the stack pointer. A wild write meets a gap on the way up.
+bool just_below_the_mapped_stack(std::uintptr_t address, std::uintptr_t sp, std::uintptr_t page) {
+  if (address >= sp) return false;
+  const std::uintptr_t fault_page = address / page * page;
+  return !all_mapped(fault_page, fault_page + page, page) && all_mapped(fault_page + page, sp, page);
+}
+
 // A fault in the page just below the stack is an overflow: the stack could not grow there. When
 // the stack's mapping cannot be read, a fault within a page of the interrupted stack pointer, on
 // either side, is taken for one: everything from the stack pointer up to the stack's top is
 // mapped, so such a fault lies below the stack, where a push, a probe or a small frame's first
-// access lands. That test would also count a fault that leapt past the page below the stack, by
-// an unprobed frame larger than a page; the mapping's test does not, and decides wherever the
-// mapping can be read.
+// access lands; and so is one further below, on an unmapped page just under the mapped pages
+// that reach up to the stack pointer. The window alone would also count a fault that leapt past
+// the page below the stack, by an unprobed frame larger than a page; the mapping's test does not,
+// and decides wherever the mapping can be read.
 //
 // A SIGSEGV that the kernel forces (SI_KERNEL) names no address. It is an overflow when the
 // interrupted stack pointer lies within a frame's room above the stack's bottom: the kernel
@@ -158,7 +185,9 @@ bool is_overflow(const siginfo_t* info, const void* context) {
   if (forced) return bottom != 0 && sp >= bottom && sp - bottom < frame_room;
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (bottom != 0) return address < bottom && address >= bottom - page;
-  return sp >= page && address >= sp - page && address - (sp - page) < 2 * page;
+  if (sp == 0) return false;
+  return (sp >= page && address >= sp - page && address - (sp - page) < 2 * page) ||
+         just_below_the_mapped_stack(address, sp, page);
 }
 
 constexpr std::string_view overflow_head = "\nthread '";
