@@ -173,9 +173,10 @@ bool just_below_the_mapped_stack(std::uintptr_t address, std::uintptr_t sp, std:
 // forces it when it cannot push another handler's frame onto the thread's stack, and a frame
 // pushed from there reaches below the bottom, into the page just below where the stack could
 // not grow, as an overflow's access does. The room is a page at least, and the alternate stack's
-// size: a frame can be larger than a page (arm64's is 4.6 KiB at the least). Every other signal the kernel sends on its
-// own account (a general-protection fault such as a non-canonical address, a SIGBUS, or a signal a tracer injects)
-// names nothing to test, and neither does one that a process sent (si_code <= 0).
+// size: a frame can be larger than a page (arm64's is 4.6 KiB at the least). Every other signal
+// the kernel sends on its own account (a general-protection fault such as a non-canonical
+// address, a SIGBUS, or a signal a tracer injects) names nothing to test, and neither does one
+// that a process sent (si_code <= 0).
 bool is_overflow(const siginfo_t* info, const void* context) {
   const bool forced = info->si_code == SI_KERNEL;
   if (info->si_code <= 0 || (forced && info->si_signo != SIGSEGV)) return false;
