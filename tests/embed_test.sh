@@ -26,6 +26,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# A case that this machine cannot arrange is left out and named; the test then skips, never passes.
+left_out=()
+leave_out() { echo "left out: $*"; left_out+=("$*"); }
 flat() { tr -s ' \n' ' ' <"$1"; }  # CMake wraps long messages.
 built_in_out=$'Counts : (65, 25), solution 1625\nNumber of paths possible : 13376637001728\n'
 good_out=$'Counts : (3, 2), solution 6\nNumber of paths possible : 4\n'
@@ -253,7 +256,7 @@ elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
     setpriv --reuid=65534 --regid=65534 --clear-groups cmake -S "$source_dir" -B "$work/open/build" -G Ninja \
     -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF -DTARVIK_LIST="$work/open/secret.txt"
 else
-  echo "skipped: the unreadable list, since setpriv cannot change to an unprivileged user here"
+  leave_out "the unreadable list, since setpriv cannot change to an unprivileged user here"
 fi
 chmod 700 "$work"
 refused "a path starting with ~" "no shell expanded its '~', since CMake read it: write \$HOME" \
@@ -419,11 +422,15 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && comman
   ((packaged == 0)) && said "$work/package.log" "The package embeds the list '$list', whose run prints its two lines" ||
     fail "a good list was not packaged, or not named: $(cat "$work/package.log")"
 else
-  echo "skipped: the package step, since cpack, dpkg-shlibdeps or dpkg-deb is not installed"
+  leave_out "the package step, since cpack, dpkg-shlibdeps or dpkg-deb is not installed"
 fi
 
 if ((failures)); then
   echo "$failures embedding case(s) failed"
   exit 1
+fi
+if ((${#left_out[@]})); then
+  echo "SKIP: every case run passed, but these were left out: $(IFS=';'; echo "${left_out[*]}")"
+  exit 77
 fi
 echo "embedding: all cases passed"
