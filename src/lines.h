@@ -22,6 +22,10 @@ enum class ParseKind : std::uint8_t { empty, invalid_digit, overflow };
 constexpr Check check_of(ParseKind kind) {
   return static_cast<Check>(static_cast<std::uint32_t>(Check::read_empty) + static_cast<std::uint32_t>(kind));
 }
+// The sum above holds only while both lists name the three kinds in one order.
+static_assert(check_of(ParseKind::empty) == Check::read_empty &&
+              check_of(ParseKind::invalid_digit) == Check::read_invalid_digit &&
+              check_of(ParseKind::overflow) == Check::read_overflow);
 
 /// Why a line does not read: the kind, and the column (from 1, in bytes of the line) of the byte
 /// the reader fails at; after a lone '+', the column past it.
@@ -58,8 +62,10 @@ struct StopReading {
   [[noreturn]] void operator()(ParseFailure failure) const;
 };
 
-/// Reads `line` as a foltage, or stops the run naming `where`.
-std::uint64_t read_foltage(std::string_view line, rt::Location where = rt::Location::here());
+/// Reads `line` as a foltage, or stops the run naming `where`. Kept out of the dynamic symbol
+/// table, where each name costs every start a little time: the program reads through `read_list`.
+[[gnu::visibility("hidden")]] std::uint64_t read_foltage(std::string_view line,
+                                                         rt::Location where = rt::Location::here());
 
 /// A line of a text as the reader cuts it: its bytes without the line feed and without one
 /// carriage return before it, and the offset at which the next line starts.
