@@ -301,11 +301,8 @@ Explanation explain_list(std::string_view text, const std::optional<rt::Stop>& v
   // The run's own stop, beside the finding that explains it, when the two agree.
   if (verdict && verdict->id == e.explained && !e.findings.empty()) {
     const Finding& first = e.findings.front();
-    const rt::Location& where = verdict->where;
-    Finding note =
-        finding(Level::note, e.explained, first.line, first.column,
-                "running tarvik stops here: panicked at '" + std::string(verdict->message()) + "', " + where.file +
-                    ":" + decimal(where.line) + ":" + decimal(where.column) + ", exit status 101");
+    Finding note = finding(Level::note, e.explained, first.line, first.column,
+                           "running tarvik stops here: " + panicked_at(*verdict) + ", exit status 101");
     note.quoted = false;
     e.findings.insert(e.findings.begin() + 1, std::move(note));
   }
@@ -428,10 +425,14 @@ std::string render(std::string_view file, std::string_view text, const std::vect
   return out;
 }
 
-std::string verdict_output(std::string_view file, const rt::Stop& stop, bool as_errors) {
+std::string panicked_at(const rt::Stop& stop) {
   const rt::Location& where = stop.where;
-  return shown_name(file) + ": " + (as_errors ? "error" : "warning") + ": running tarvik stops: panicked at '" +
-         std::string(stop.message()) + "', " + where.file + ":" + decimal(where.line) + ":" + decimal(where.column) +
+  return "panicked at '" + std::string(stop.message()) + "', " + where.file + ":" + decimal(where.line) + ":" +
+         decimal(where.column);
+}
+
+std::string verdict_output(std::string_view file, const rt::Stop& stop, bool as_errors) {
+  return shown_name(file) + ": " + (as_errors ? "error" : "warning") + ": running tarvik stops: " + panicked_at(stop) +
          ", exit status 101; the check has not the memory to say where in the list or why\n";
 }
 

@@ -58,6 +58,9 @@ std::string render(std::string_view file, std::string_view text, const std::vect
 std::string check_output(std::string_view file, std::string_view text, const std::optional<rt::Stop>& verdict,
                          bool as_errors = false);
 
+/// How `stop` reads in the check's words: "panicked at 'MESSAGE', FILE:LINE:COLUMN".
+std::string panicked_at(const rt::Stop& stop);
+
 /// What the build prints for the list named `file` whose run ends in `stop` when the explanation
 /// cannot be made: the run's stop alone, which still fails the build when `as_errors` is set.
 std::string verdict_output(std::string_view file, const rt::Stop& stop, bool as_errors);

@@ -40,10 +40,7 @@ bool record(const char* path, const std::string& verdict) {
   return std::fclose(file) == 0 && written;
 }
 
-std::string stop_verdict(const rt::Stop& stop) {
-  return "stops\npanicked at '" + std::string(stop.message()) + "', " + stop.where.file + ":" +
-         std::to_string(stop.where.line) + ":" + std::to_string(stop.where.column) + "\n";
-}
+std::string stop_verdict(const rt::Stop& stop) { return "stops\n" + tarvik::panicked_at(stop) + "\n"; }
 
 }  // namespace
 
