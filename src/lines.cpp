@@ -190,14 +190,16 @@ CutLine cut_line(std::string_view text, std::size_t start) {
   return {line, stop == text.size() ? stop : stop + 1};
 }
 
+// Counted exactly rather than bounded: a bound would reserve address space several times the list
+// for short lines, which a limit on the address space may refuse.
+std::size_t values_to_reserve(std::string_view text) { return count_line_feeds(text) + 1; }
+
 std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where) {
   std::vector<std::uint64_t> folts;
-  // Counted exactly rather than bounded: a bound would reserve address space several times the
-  // list for short lines, which a limit on the address space may refuse.
-  // More than a vector can hold is an allocation that cannot be met, as on a 32-bit target a text
-  // of 2^28 short lines is: the same message and abort, not the vector's exception.
-  const std::size_t lines = count_line_feeds(text) + 1;
-  if (lines > folts.max_size()) rt::allocation_failed(lines, sizeof(std::uint64_t));
+  // More than a vector can hold ends with the same message and abort as any allocation that
+  // cannot be met, not with the vector's exception.
+  const std::size_t lines = values_to_reserve(text);
+  if (!vector_holds(lines)) rt::allocation_failed(lines, sizeof(std::uint64_t));
   folts.reserve(lines);
   const char* const end = text.data() + text.size();
   for (const char* start = text.data(); start != end;) {

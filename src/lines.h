@@ -78,6 +78,14 @@ struct CutLine {
 /// at line feeds, a last piece only if not empty.
 [[gnu::visibility("hidden")]] CutLine cut_line(std::string_view text, std::size_t start);
 
+/// The values that `read_list` reserves room for in `text`: one a line, a last line without its
+/// line feed included. Kept out of the dynamic symbol table, as `read_foltage` is.
+[[gnu::visibility("hidden")]] std::size_t values_to_reserve(std::string_view text);
+
+/// Whether a vector holds `count` values. A text of more lines than that (2^28 short lines on a
+/// 32-bit target) is an allocation that cannot be met: `read_list` ends the run with its message.
+inline bool vector_holds(std::size_t count) { return count <= std::vector<std::uint64_t>().max_size(); }
+
 /// Reads each line of `text` as a foltage, in order. Lines are the pieces cut at line feeds, a
 /// last piece only if not empty, each without one trailing carriage return.
 std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where = rt::Location::here());

@@ -1,5 +1,6 @@
 // The message and abort of an unmet allocation, named in bytes or, past a size_t, by its factors;
-// and a list too long for a vector, which ends the same way on a 32-bit target.
+// and a list too long for a vector, which ends the same way on a 32-bit target and leaves the
+// build's check without a verdict.
 
 #include "rt/alloc_failure.h"
 
@@ -9,12 +10,14 @@
 
 #include <csignal>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "lines.h"
+#include "list_check.h"
 #include "target.h"
 
 namespace {
@@ -115,6 +118,17 @@ TEST(ReadList, MoreLinesThanAVectorHoldsEndWithTheAllocationFailure) {
     // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the child ends in the statement.
     EXPECT_EXIT(tarvik::read_list(lines.text), testing::KilledBySignal(SIGABRT), is_message(c.message));
   }
+}
+
+// The build's check runs the program's reading too: on such a text it has no verdict and leaves
+// the list unchecked, where the reader's abort would end the check and fail the build.
+TEST(RunVerdict, MoreLinesThanAVectorHoldsLeaveTheListUnchecked) {
+  const std::size_t most = std::vector<std::uint64_t>().max_size();
+  const RepeatedLines lines(most);
+  if (lines.text.empty())
+    GTEST_SKIP() << "no room here for a text of " << most << " lines, as a vector of this target holds " << most
+                 << " values";
+  EXPECT_THROW(static_cast<void>(tarvik::run_verdict(lines.text)), std::bad_alloc);
 }
 
 }  // namespace

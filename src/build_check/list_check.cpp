@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "chain.h"
 #include "lines.h"
@@ -250,7 +251,7 @@ Explanation explain_list(std::string_view text, const std::optional<rt::Stop>& v
   Explanation e;
   std::vector<u64> values;
   // Reserved once, so that a long list takes its 8 bytes a value and no copy in growing.
-  values.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  values.reserve(values_to_reserve(text));
   u64 unreadable = 0;
   u64 first_line = 0;
   u64 number = 0;
@@ -310,6 +311,9 @@ Explanation explain_list(std::string_view text, const std::optional<rt::Stop>& v
 }
 
 std::optional<rt::Stop> run_verdict(std::string_view text) {
+  // The run ends at once where a vector cannot hold the list, with an abort that would end the
+  // check too; like any memory that the check cannot have, that leaves the list unchecked.
+  if (!vector_holds(values_to_reserve(text))) throw std::bad_alloc();
   const Silenced silenced;
   try {
     static_cast<void>(make_report(text));

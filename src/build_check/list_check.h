@@ -37,7 +37,8 @@ struct Explanation {
 inline constexpr std::size_t listed_unreadable_lines = 10;
 
 /// How the program's own run over `text` ends: its stop, or none when it completes. The stop's
-/// diagnostic is kept off standard error.
+/// diagnostic is kept off standard error. Throws std::bad_alloc where the check has not the memory
+/// to run it, a list of more lines than a vector holds included.
 std::optional<rt::Stop> run_verdict(std::string_view text);
 
 /// Explains the run over `text` that ends as `verdict` says, the stop's own warning at `level`
