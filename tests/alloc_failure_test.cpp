@@ -126,8 +126,8 @@ TEST(RunVerdict, MoreLinesThanAVectorHoldsLeaveTheListUnchecked) {
   const std::size_t most = std::vector<std::uint64_t>().max_size();
   const RepeatedLines lines(most);
   if (lines.text.empty())
-    GTEST_SKIP() << "no room here for a text of " << most << " lines, as a vector of this target holds " << most
-                 << " values";
+    GTEST_SKIP() << "no room here for a text of " << most << " line feeds, one more line than a vector of this "
+                 << "target holds values";
   EXPECT_THROW(static_cast<void>(tarvik::run_verdict(lines.text)), std::bad_alloc);
 }
 
