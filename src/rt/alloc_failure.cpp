@@ -13,13 +13,17 @@ constexpr int stderr_fd = 2;
 // Room for the longer message: two numbers of up to 20 digits and the words around them.
 constexpr std::size_t message_capacity = 96;
 
+[[noreturn]] void write_and_abort(const Text<message_capacity>& message) {
+  raw_write(stderr_fd, message.view());
+  std::abort();
+}
+
 }  // namespace
 
 void allocation_failed(std::size_t size) {
   Text<message_capacity> message;
   message << "memory allocation of " << std::uint64_t{size} << " bytes failed";
-  raw_write(stderr_fd, message.view());
-  std::abort();
+  write_and_abort(message);
 }
 
 void allocation_failed(std::size_t count, std::size_t size) {
@@ -28,8 +32,7 @@ void allocation_failed(std::size_t count, std::size_t size) {
   Text<message_capacity> message;
   message << "memory allocation of " << std::uint64_t{count} << " elements of " << std::uint64_t{size}
           << " bytes failed";
-  raw_write(stderr_fd, message.view());
-  std::abort();
+  write_and_abort(message);
 }
 
 }  // namespace rt

@@ -186,7 +186,7 @@ bool is_overflow(const siginfo_t* info, const void* context) {
   if (forced) return bottom != 0 && sp >= bottom && sp - bottom < frame_room;
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (bottom != 0) return address < bottom && address >= bottom - page;
-  if (sp == 0) return false;
+  // An unknown stack pointer, 0, passes neither test.
   return (sp >= page && address >= sp - page && address - (sp - page) < 2 * page) ||
          just_below_the_mapped_stack(address, sp, page);
 }
