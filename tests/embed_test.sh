@@ -314,12 +314,18 @@ check() {  # limit in KiB, list; status in $checked
   checked=$?
   set -e
 }
-low=0 high=4194304  # KiB
-while ((high - low > 1024)); do
-  mid=$(((low + high) / 2))
-  check $mid "$work/million-gap.txt"
-  if ((checked == 1)) && said "$work/check.log" "running tarvik stops"; then high=$mid; else low=$mid; fi
-done
+least_limit() {  # list, test of the check's outcome: the least limit in KiB, to a MiB, that passes it
+  local low=0 high=4194304 mid
+  while ((high - low > 1024)); do
+    mid=$(((low + high) / 2))
+    check $mid "$1"
+    if "$2"; then high=$mid; else low=$mid; fi
+  done
+  echo "$high"
+}
+gives_the_verdict() { ((checked == 1)) && said "$work/check.log" "running tarvik stops"; }
+completes() { ((checked == 0)); }
+high=$(least_limit "$work/million-gap.txt" gives_the_verdict)
 check $high "$work/million-gap.txt"
 ((checked == 1)) && grep -qE '^large(:[0-9]+:[0-9]+)?: error: ' "$work/check.log" &&
   said "$work/check.log" "running tarvik stops" ||
@@ -329,12 +335,7 @@ check $((high - 2048)) "$work/million-gap.txt"
 ((checked == 0)) && said "$work/check.log" "large: note: the list was not checked: checking it takes more memory" ||
   fail "below the least limit for a verdict, the list was not reported unchecked: $(head -c 400 "$work/check.log")"
 printf '1\n2\n3\n6\n' >"$work/good.txt"
-low=0 tiny=4194304
-while ((tiny - low > 1024)); do
-  mid=$(((low + tiny) / 2))
-  check $mid "$work/good.txt"
-  if ((checked == 0)); then tiny=$mid; else low=$mid; fi
-done
+tiny=$(least_limit "$work/good.txt" completes)
 { yes 1 || true; } | head -n 8000000 >"$work/large.txt"  # 16 MB.
 check $((tiny + 8192)) "$work/large.txt"
 ((checked == 0)) && said "$work/check.log" "large: note: the list was not checked" ||

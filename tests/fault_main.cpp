@@ -355,6 +355,8 @@ void overflow_split_stack() {
   overflow<64>();
 }
 
+constexpr std::string_view name_far_too_long =
+    "a thread whose name is far too long to fit in the overflow message beside its two lines of text";
 constexpr std::string_view name_of_the_room = "a thread name as long as the room the message leaves it.";
 constexpr std::string_view name_past_the_room = "a thread name a byte past the room the message leaves it.";
 
@@ -376,13 +378,7 @@ struct Row {
 const Row rows[] = {
     {.name = "overflow", .body = overflow<64>},
     {.name = "overflow-large-frame", .body = overflow<large_frame>},
-    {.name = "overflow-long-name",
-     .body =
-         [] {
-           rt::name_thread(
-               "a thread whose name is far too long to fit in the overflow message beside its two lines of text");
-           overflow<64>();
-         }},
+    {.name = "overflow-long-name", .body = overflow_named<name_far_too_long>},
     {.name = "overflow-name-of-the-room", .body = overflow_named<name_of_the_room>},
     {.name = "overflow-name-past-the-room", .body = overflow_named<name_past_the_room>},
     {.name = "overflow-no-proc", .before = hide_proc, .body = overflow<64>},
