@@ -17,7 +17,7 @@ preset=$1
 source "$(dirname "$0")/cross_build.sh"
 build_cross "$preset" tarvik_faults
 faults=$cross_dir/tests/tarvik_faults
-probed=$(sed -n 's/^TARVIK_PROBED:INTERNAL=//p' "$cross_dir/CMakeCache.txt")
+probed=$(sed -n 's/^TARVIK_STACK_PROBED:INTERNAL=//p' "$cross_dir/CMakeCache.txt")
 overflowed=$'\nthread \'main\' has overflowed its stack\nfatal runtime error: stack overflow\n'
 unprobed="the compiler emits no stack probes for this target, as configuring measured: a frame larger than a page may leap past the guard page and end in a bare SIGSEGV"
 
