@@ -9,7 +9,8 @@
 #                                   checks of every preset share: one at a time, under a lock, so
 #                                   that checks started together neither build it twice nor read
 #                                   it half-built.
-#   build_cross PRESET TARGET...    configures the preset in build-cross/PRESET and builds TARGETs
+#   build_cross PRESET TARGET...    configures the preset in build-cross/PRESET (its output kept in
+#                                   $work/configure.log) and builds TARGETs
 #                                   there; skips (status 77, "SKIP: REASON") when its compiler or
 #                                   emulator is not installed, and fails when the preset names no
 #                                   way to run its programs here.
@@ -33,16 +34,16 @@ build_cross() {
   local preset=$1
   shift
   cross_dir=build-cross/$preset
-  if ! cmake --preset "$preset" -B "$cross_dir" >"$work/step.log" 2>&1; then
+  if ! cmake --preset "$preset" -B "$cross_dir" >"$work/configure.log" 2>&1; then
     # What CMake says of a compiler or program that is not there.
     local missing
-    missing=$(grep -E -A2 'is not a full path and was not found|Could not find [A-Z_]+ using' "$work/step.log" |
+    missing=$(grep -E -A2 'is not a full path and was not found|Could not find [A-Z_]+ using' "$work/configure.log" |
       tr -s ' \n' ' ' || true)
     if [[ -n "$missing" ]]; then
       echo "SKIP: preset $preset needs what is not installed:$missing"
       exit 77
     fi
-    cat "$work/step.log"
+    cat "$work/configure.log"
     echo "failed: cmake --preset $preset"
     exit 1
   fi

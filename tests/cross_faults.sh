@@ -5,7 +5,7 @@
 # write, each with no free descriptor or with /proc hidden too, where only the interrupted stack
 # pointer and the mappings around it can tell an overflow. Each must end by the signal and with
 # the standard error the row expects. The megabyte rows skip where configuring found that the
-# compiler does not probe the stack; a row skips with the fault program's reason when the system
+# compiler does not probe the stack, as configuring must then have warned, and only then; a row skips with the fault program's reason when the system
 # refuses its arrangement, and the /proc rows when no user namespace may be made.
 # An emulator runs threads of its own, and a threaded process cannot enter a user namespace: the
 # /proc rows hide /proc from the emulator itself, in namespaces made before it starts.
@@ -89,6 +89,15 @@ record() { # name result detail
   esac
 }
 
+# Configuring warns exactly where it measured that the compiler leaves a large frame unprobed.
+if [[ $probed != ON ]] && ! tr -s ' \n' ' ' <"$work/configure.log" | grep -qF "does not probe the stack for"; then
+  record "configuring warns of unprobed frames" failed "it measured no probing ($probed) but gave no warning"
+elif [[ $probed == ON ]] && grep -qF "does not probe the stack" "$work/configure.log"; then
+  record "configuring warns of unprobed frames" failed "it measured probing but warned: $(grep -F "does not probe" "$work/configure.log")"
+else
+  record "configuring warns of unprobed frames" passed ""
+fi
+
 for row in "${rows[@]}"; do
   IFS='|' read -r name program_row signal frames arrangement <<<"$row"
   if [[ $frames == large && $probed != ON ]]; then
@@ -117,7 +126,7 @@ done
 if [[ -n "${TARVIK_JUNIT:-}" ]]; then
   {
     echo '<?xml version="1.0" encoding="UTF-8"?>'
-    echo "<testsuite name=\"$preset faults\" tests=\"${#rows[@]}\" failures=\"$failed\" skipped=\"$skipped\">"
+    echo "<testsuite name=\"$preset faults\" tests=\"$((passed + failed + skipped))\" failures=\"$failed\" skipped=\"$skipped\">"
     printf '%s\n' "${junit[@]}"
     echo "</testsuite>"
   } >"$TARVIK_JUNIT"
