@@ -70,7 +70,9 @@ out=$(cat "$work/out")
 [[ $(tail -n 1 <<<"$out") == "2 passed, 6 failed, 4 skipped" ]] || fail "wrong verdict: $(tail -n 1 <<<"$out")"
 [[ $(cat "$work/status") != 0 ]] || fail "status 0 although suites failed"
 [[ $(grep -c '^== ' <<<"$out") == 6 ]] || fail "not every suite ran"
-grep -qE '^   tests: 1 passed, 3 failed, 3 skipped \(' <<<"$out" || fail "the project's tests were not counted"
+grep -qE '^   tests: 1 passed, 3 failed, 3 skipped \([0-9]+ s\)$' <<<"$out" ||
+  fail "the project's tests were not counted, or their suite's time not given"
+grep -qE '^   unit_passes: passed \([0-9]+ s\)$' <<<"$out" || fail "a unit suite's outcome does not give its time"
 for line in \
   "  tests: shell_skip: no <widget> & no \"gadget\"" \
   "  tests: gtest_skip: the runtime takes over" \
