@@ -32,6 +32,8 @@ void radix_sort(std::span<std::uint64_t> values, std::uint64_t varying) {
   if (from.data() != values.data()) std::copy(from.begin(), from.end(), values.begin());
 }
 
+}  // namespace
+
 // Distinct values below 4n, for a list of n values, are sorted by setting one bit per value in a
 // bitmap and reading the bits back in order: one pass over the list to set them, one over the
 // bitmap up to the largest value, and no comparison.
@@ -71,10 +73,6 @@ bool bitmap_sort(std::span<std::uint64_t> values) {
       *out++ = w * 64 + static_cast<std::uint64_t>(std::countr_zero(set));
   return true;
 }
-
-}  // namespace
-
-bool sort_by_bitmap(std::span<std::uint64_t> values) { return bitmap_sort(values); }
 
 void sort_ascending(std::span<std::uint64_t> values) {
   const std::size_t n = values.size();

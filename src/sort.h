@@ -12,9 +12,9 @@ namespace tarvik {
 /// Sorts `values` ascending as unsigned 64-bit integers.
 void sort_ascending(std::span<std::uint64_t> values);
 
-/// Sorts `values` by a bitmap, as `sort_ascending` tries first, when they are distinct and each
-/// below four times their count; else leaves them as they were. Returns whether it sorted them.
-/// Kept out of the dynamic symbol table, as only tests call it.
-[[gnu::visibility("hidden")]] bool sort_by_bitmap(std::span<std::uint64_t> values);
+/// Sorts `values` by a bitmap, the sort that `sort_ascending` tries first, when they are distinct
+/// and each below four times their count; else leaves them as they were. Returns whether it sorted
+/// them. Kept out of the dynamic symbol table: the program calls it only from `sort_ascending`.
+[[gnu::visibility("hidden")]] bool bitmap_sort(std::span<std::uint64_t> values);
 
 }  // namespace tarvik

@@ -82,7 +82,7 @@ TEST(SortAscending, BitmapEdgesMatchTheStandardSort) {
     List expected = c.list;
     std::sort(expected.begin(), expected.end());
     List by_bitmap = c.list;
-    EXPECT_EQ(tarvik::sort_by_bitmap(by_bitmap), c.by_bitmap);
+    EXPECT_EQ(tarvik::bitmap_sort(by_bitmap), c.by_bitmap);
     EXPECT_EQ(by_bitmap, c.by_bitmap ? expected : c.list) << "sorted, or left as it was";
     List list = c.list;
     tarvik::sort_ascending(list);
