@@ -19,7 +19,7 @@ digits() {
 printf '%-16s %s\n' list "instructions per value"
 for list in 3 7 12 15 chain; do
   if [[ $list == chain ]]; then make_list "$n" "$work/list"; else digits "$list" "$work/list"; fi
-  valgrind --tool=callgrind --callgrind-out-file="$work/out" --toggle-collect='tarvik::read_list*' \
+  valgrind --tool=callgrind --callgrind-out-file="$work/out" --toggle-collect='*tarvik::read_list*' \
     build/bench/tarvik_read "$work/list" >/dev/null 2>"$work/log"
   total=$(sed -n 's/^summary: //p' "$work/out")
   printf '%-16s %.2f\n' "$([[ $list == chain ]] && echo "the 10^6 chain" || echo "$list digits")" \

@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The build's check names the stop it explains by its identity, which must be the run's own.
   const auto verdict = tarvik::run_verdict(text);
-  if (verdict.has_value() != stop.has_value())
-    mismatch(text, stop ? show(*stop) : "no stop", verdict ? "a stop" : "no stop", "the build's verdict differs");
-  const rt::StopId run = verdict ? verdict->id : rt::StopId{};
+  if (verdict.stop.has_value() != stop.has_value())
+    mismatch(text, stop ? show(*stop) : "no stop", verdict.stop ? "a stop" : "no stop", "the build's verdict differs");
+  const rt::StopId run = verdict.stop ? verdict.stop->id : rt::StopId{};
   const rt::StopId explained = tarvik::explain_list(text, verdict).explained;
   if (explained != run)
     mismatch(text, "check " + std::to_string(run.check) + " at " + std::to_string(run.at),

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "lines_internal.h"
 #include "rt/alloc_failure.h"
 #include "rt/text.h"
 
@@ -136,11 +137,19 @@ bool line_in(std::uint64_t word, std::uint64_t& mask, std::uint64_t& bits) {
 //   "123456789012345\n": 12345678 * powers_of_ten[7] + 9012345 = 123456789012345
 constexpr std::uint64_t powers_of_ten[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
+}  // namespace
+
 // The line of 1 to 15 digits and its line feed that the 16 bytes at `p` begin with, read a word
 // at a time: where the line feed is, whether every byte before it is a digit, and their value.
 // Any other line gives length 0, for the full reader; so does an empty line, whose mask keeps no
 // byte.
-WordLine read_words(const char* p) {
+// Always inlined into `read_list`, whose loop it is most of; the tests call the copy that stands
+// on its own. g++ warns that a copy called from elsewhere cannot be inlined there, which is so.
+#ifndef __clang__
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+#endif
+[[gnu::always_inline]] WordLine read_words(const char* p) {
   const std::uint64_t first = load8(p);
   std::uint64_t mask, bits;
   if (line_in(first, mask, bits)) {
@@ -153,10 +162,9 @@ WordLine read_words(const char* p) {
   return {static_cast<std::size_t>(8 + bits / 8),
           digits_value(first, ~std::uint64_t{0}, 64) * powers_of_ten[bits / 8] + digits_value(second, mask, bits)};
 }
-
-}  // namespace
-
-WordLine read_by_words(const char* p) { return read_words(p); }
+#ifndef __clang__
+#pragma GCC diagnostic pop
+#endif
 
 std::string_view kind_name(ParseKind kind) {
   switch (kind) {
@@ -170,36 +178,54 @@ std::string_view kind_name(ParseKind kind) {
   return "Empty";  // Not reached: every kind is named above.
 }
 
-void StopReading::operator()(ParseFailure failure) const {
+std::uint64_t StopReading::operator()(const UnreadLine& line, rt::Location where) const {
   rt::Text<64> detail;
-  detail << "ParseIntError { kind: " << kind_name(failure.kind) << " }";
-  rt::panic(where, parse_error_message, detail.view(), stop_id(check_of(failure.kind), offset));
+  detail << "ParseIntError { kind: " << kind_name(line.failure.kind) << " }";
+  rt::panic(where, parse_error_message, detail.view(), stop_id(check_of(line.failure.kind), line.offset));
+}
+
+void StopReading::operator()(TooManyLines too_many, rt::Location /*where*/) const {
+  rt::allocation_failed(too_many.lines, sizeof(std::uint64_t));
+}
+
+std::uint64_t RecordUnreadable::operator()(const UnreadLine& line, rt::Location /*where*/) const {
+  if (into->count++ < keep) into->first.push_back(line);
+  return 0;
+}
+
+void RecordUnreadable::operator()(TooManyLines too_many, rt::Location /*where*/) const {
+  into->too_many = too_many.lines;
 }
 
 std::uint64_t read_foltage(std::string_view line, rt::Location where) {
-  return read_value(line, StopReading{where, 0});
+  return read_value(line, [&](ParseFailure failure) {
+    return StopReading{}(UnreadLine{failure, 0, 0, {line, line.size(), line.size()}}, where);
+  });
 }
 
 CutLine cut_line(std::string_view text, std::size_t start) {
   // Searched in a loop of its own, not with memchr: the C library's function would be one more
   // symbol for the dynamic loader to bind at every start.
-  const auto stop = static_cast<std::size_t>(
+  const auto end = static_cast<std::size_t>(
       std::find(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\n') - text.begin());
-  std::string_view line = text.substr(start, stop - start);
+  std::string_view line = text.substr(start, end - start);
   if (line.ends_with('\r')) line.remove_suffix(1);
-  return {line, stop == text.size() ? stop : stop + 1};
+  return {line, end, end == text.size() ? end : end + 1};
 }
 
-// Counted exactly rather than bounded: a bound would reserve address space several times the list
-// for short lines, which a limit on the address space may refuse.
-std::size_t values_to_reserve(std::string_view text) { return count_line_feeds(text) + 1; }
-
-std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where) {
+template <typename Fail>
+std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail, rt::Location where) {
   std::vector<std::uint64_t> folts;
-  // More than a vector can hold ends with the same message and abort as any allocation that
-  // cannot be met, not with the vector's exception.
-  const std::size_t lines = values_to_reserve(text);
-  if (!vector_holds(lines)) rt::allocation_failed(lines, sizeof(std::uint64_t));
+  // One value a line, a last line without its line feed included. Counted exactly rather than
+  // bounded: a bound would reserve address space several times the list for short lines, which a
+  // limit on the address space may refuse.
+  const std::size_t lines = count_line_feeds(text) + 1;
+  // More than a vector can hold is an allocation that cannot be met, for the action to decide
+  // on, not the vector's exception.
+  if (!vector_holds(lines)) {
+    fail(TooManyLines{lines}, where);
+    return folts;
+  }
   folts.reserve(lines);
   const char* const end = text.data() + text.size();
   for (const char* start = text.data(); start != end;) {
@@ -216,10 +242,15 @@ std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where) 
     // every error.
     const auto offset = static_cast<std::size_t>(start - text.data());
     const CutLine cut = cut_line(text, offset);
-    folts.push_back(read_value(cut.line, StopReading{where, offset}));
+    folts.push_back(read_value(cut.line, [&](ParseFailure failure) {
+      return fail(UnreadLine{failure, folts.size(), offset, cut}, where);
+    }));
     start = text.data() + cut.next;
   }
   return folts;
 }
+
+template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail, rt::Location where);
+template std::vector<std::uint64_t> read_list(std::string_view text, const RecordUnreadable& fail, rt::Location where);
 
 }  // namespace tarvik

@@ -1,5 +1,6 @@
 // Turning the list text into foltages: cutting it into lines and reading each as an unsigned
-// 64-bit decimal. A line that does not read is a fatal stop naming the reader's caller.
+// 64-bit decimal. What happens at a line that does not read is the caller's action: the
+// program's stops the run, and the build's list check records the line and goes on.
 #pragma once
 
 #include <cstddef>
@@ -34,76 +35,48 @@ struct ParseFailure {
   std::size_t column;
 };
 
-/// Reads `line` as a foltage: an optional '+', then ASCII digits only, with no trimming. On a line
-/// that does not read it calls `fail(ParseFailure)`, an action that never returns: the program's
-/// stops the run, and the build's list check takes it as a finding.
-template <typename Fail>
-[[gnu::visibility("hidden")]] std::uint64_t read_value(std::string_view line, const Fail& fail) {
-  const std::size_t sign = line.starts_with('+') ? 1 : 0;
-  if (line.size() == sign) fail(ParseFailure{ParseKind::empty, sign + 1});
-  std::uint64_t value = 0;
-  for (std::size_t at = sign; at != line.size(); ++at) {
-    // Compared as bytes: isdigit() is locale-dependent.
-    const char c = line[at];
-    if (c < '0' || c > '9') fail(ParseFailure{ParseKind::invalid_digit, at + 1});
-    if (__builtin_mul_overflow(value, 10, &value) ||
-        __builtin_add_overflow(value, static_cast<std::uint64_t>(c - '0'), &value))
-      fail(ParseFailure{ParseKind::overflow, at + 1});
-  }
-  return value;
-}
-
-/// The program's action on a line that does not read: the fatal stop naming `where`, whose
-/// identity holds the line's offset in the text.
-struct StopReading {
-  rt::Location where;
-  std::uint64_t offset;
-
-  [[noreturn]] void operator()(ParseFailure failure) const;
-};
-
-/// Reads `line` as a foltage, or stops the run naming `where`. Kept out of the dynamic symbol
-/// table, where each name costs every start a little time: the program reads through `read_list`.
-[[gnu::visibility("hidden")]] std::uint64_t read_foltage(std::string_view line,
-                                                         rt::Location where = rt::Location::here());
-
 /// A line of a text as the reader cuts it: its bytes without the line feed and without one
-/// carriage return before it, and the offset at which the next line starts.
+/// carriage return before it; the offset of its line feed (the text's size for a last line
+/// without one), where the line's own text ends; and the offset at which the next line starts.
 struct CutLine {
   std::string_view line;
+  std::size_t end;
   std::size_t next;
 };
 
-/// The line that starts at `start` of `text`, which must lie within it. Lines are the pieces cut
-/// at line feeds, a last piece only if not empty.
-[[gnu::visibility("hidden")]] CutLine cut_line(std::string_view text, std::size_t start);
-
-/// The values that `read_list` reserves room for in `text`: one a line, a last line without its
-/// line feed included. Kept out of the dynamic symbol table, as `read_foltage` is.
-[[gnu::visibility("hidden")]] std::size_t values_to_reserve(std::string_view text);
-
-/// Whether a vector holds `count` values. A text of more lines than that (2^28 short lines on a
-/// 32-bit target) is an allocation that cannot be met: `read_list` ends the run with its message.
-inline bool vector_holds(std::size_t count) { return count <= std::vector<std::uint64_t>().max_size(); }
-
-/// Reads each line of `text` as a foltage, in order. Lines are the pieces cut at line feeds, a
-/// last piece only if not empty, each without one trailing carriage return.
-std::vector<std::uint64_t> read_list(std::string_view text, rt::Location where = rt::Location::here());
-
-/// The bytes that `read_list` needs left from a line's start to read it a word at a time.
-inline constexpr std::ptrdiff_t word_window = 16;
-
-/// A line read a word at a time: its length without the line feed, 0 for a line left to the full
-/// reader, and its value.
-struct WordLine {
-  std::size_t length = 0;
-  std::uint64_t value = 0;
+/// A line of a list that does not read, as the list reader meets it: why, its number from 0
+/// among the list's lines, the offset in the text at which it starts, and the line as cut.
+struct UnreadLine {
+  ParseFailure failure;
+  std::uint64_t index;
+  std::size_t offset;
+  CutLine cut;
 };
 
-/// The word-at-a-time reading that `read_list` gives the line at `p` (`word_window` readable bytes):
-/// 1 to 15 ASCII digits and a line feed, or length 0 for any other line. Kept out of the dynamic
-/// symbol table: only tests call it, and each name there costs every start a little time in the
-/// dynamic loader's lookups.
-[[gnu::visibility("hidden")]] WordLine read_by_words(const char* p);
+/// A list of more lines than a vector holds: `lines` values is a request that cannot be met.
+struct TooManyLines {
+  std::size_t lines;
+};
+
+/// The program's action where the list reader fails. A line that does not read stops the run at
+/// `where`, with the line's offset as the stop's position; a list too long for a vector ends the
+/// process with the message and abort of any allocation that cannot be met.
+struct StopReading {
+  [[noreturn]] std::uint64_t operator()(const UnreadLine& line, rt::Location where) const;
+  [[noreturn]] void operator()(TooManyLines too_many, rt::Location where) const;
+};
+
+/// Reads each line of `text` as a foltage, in order. Lines are the pieces cut at line feeds, a
+/// last piece only if not empty, each without one trailing carriage return. At a line that does
+/// not read, `fail(UnreadLine, where)` gives the value to go on with, or stops; at a list too long
+/// for a vector, `fail(TooManyLines, where)` is called before any line is read, and nothing is
+/// read when it returns. Compiled for the program's action and for the list check's
+/// (`RecordUnreadable`, in lines_internal.h).
+template <typename Fail = StopReading>
+std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail = {},
+                                     rt::Location where = rt::Location::here());
+
+extern template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail,
+                                                     rt::Location where);
 
 }  // namespace tarvik

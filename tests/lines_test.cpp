@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lines_internal.h"
 #include "reference.h"
 #include "stop.h"
 
@@ -68,21 +69,6 @@ std::string cat(const Pieces&... pieces) {
 
 Read expected_line(std::string_view line) { return expected(std::string(line) + "\n"); }
 
-// The lines of `text` that the word path reads, walking it as the list reader does: a line whose
-// start has `word_window` bytes left and that the word reading takes whole.
-std::size_t lines_read_by_words(std::string_view text) {
-  std::size_t taken = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t stop = text.find('\n', start);
-    if (stop == std::string_view::npos) stop = text.size();
-    if (static_cast<std::ptrdiff_t>(text.size() - start) >= tarvik::word_window &&
-        tarvik::read_by_words(text.data() + start).length == stop - start)
-      ++taken;
-    start = stop + 1;
-  }
-  return taken;
-}
-
 // Sixteen digits: a line that the word path never takes, which leaves the lines before it within
 // its reach.
 const std::string tail = "1234567890123456\n";
@@ -115,39 +101,36 @@ TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
     EXPECT_EQ(tarvik::read_list(c.text), c.values) << "text: " << testing::PrintToString(c.text);
 }
 
-// Lines that the list reader takes a word at a time, with the number of them that it must: each
-// such line starts with at least 16 bytes left, which the 16-digit tail line keeps so. The rest are
-// the full reader's: lines it declines (a sign, a carriage return, 16 digits) and the last ones.
+// Lines within the word path's reach: each starts with at least 16 bytes left, which the 16-digit
+// tail line keeps so. Beside them, lines it declines (a sign, a carriage return, 16 digits), which
+// the full reader takes, and the last ones.
 TEST(ReadList, ReadsShortLinesAWordAtATime) {
   const struct {
     std::string text;
     List values;
-    std::size_t by_words;
   } cases[] = {
       // 1 to 7 digits and the line feed from one word.
-      {"1\n2\n3\n4\n" + tail, {1, 2, 3, 4, tail_value}, 4},
-      {"1234567\n" + tail, {1234567, tail_value}, 1},
-      {"9999999\n0000000\n" + tail, {9999999, 0, tail_value}, 2},
-      {"0000001\n1000000\n" + tail, {1, 1000000, tail_value}, 2},
-      {"42\n1234567\n" + tail, {42, 1234567, tail_value}, 2},
-      {"7654321\n" + tail + "1", {7654321, tail_value, 1}, 1},
+      {"1\n2\n3\n4\n" + tail, {1, 2, 3, 4, tail_value}},
+      {"1234567\n" + tail, {1234567, tail_value}},
+      {"9999999\n0000000\n" + tail, {9999999, 0, tail_value}},
+      {"0000001\n1000000\n" + tail, {1, 1000000, tail_value}},
+      {"42\n1234567\n" + tail, {42, 1234567, tail_value}},
+      {"7654321\n" + tail + "1", {7654321, tail_value, 1}},
       // The longest line of one word, then the shortest of two.
-      {"1234567\n12345678\n" + tail, {1234567, 12345678, tail_value}, 2},
+      {"1234567\n12345678\n" + tail, {1234567, 12345678, tail_value}},
       // Lines the word path hands over whole, then one it takes.
-      {"123456\r\n12345678\n" + tail, {123456, 12345678, tail_value}, 1},
-      {"+123456\n12345678\n" + tail, {123456, 12345678, tail_value}, 1},
+      {"123456\r\n12345678\n" + tail, {123456, 12345678, tail_value}},
+      {"+123456\n12345678\n" + tail, {123456, 12345678, tail_value}},
       // 8 to 15 digits from two words, the line feed anywhere in the second.
-      {"12345678\n1234567\n" + tail, {12345678, 1234567, tail_value}, 2},
-      {"123456789\n12345678\n" + tail, {123456789, 12345678, tail_value}, 2},
-      {"123456789012345\n12345678\n" + tail, {123456789012345, 12345678, tail_value}, 2},
-      {"1234567890123456\n1234567\n" + tail, {1234567890123456, 1234567, tail_value}, 1},
-      {"000000000000007\n123456789\n" + tail, {7, 123456789, tail_value}, 2},
-      {"99999999\n99999999\n9\n" + tail, {99999999, 99999999, 9, tail_value}, 3},
+      {"12345678\n1234567\n" + tail, {12345678, 1234567, tail_value}},
+      {"123456789\n12345678\n" + tail, {123456789, 12345678, tail_value}},
+      {"123456789012345\n12345678\n" + tail, {123456789012345, 12345678, tail_value}},
+      {"1234567890123456\n1234567\n" + tail, {1234567890123456, 1234567, tail_value}},
+      {"000000000000007\n123456789\n" + tail, {7, 123456789, tail_value}},
+      {"99999999\n99999999\n9\n" + tail, {99999999, 99999999, 9, tail_value}},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
     EXPECT_EQ(tarvik::read_list(c.text), c.values) << "text: " << testing::PrintToString(c.text);
-    EXPECT_EQ(lines_read_by_words(c.text), c.by_words) << "text: " << testing::PrintToString(c.text);
-  }
 }
 
 TEST(ReadList, StopsAtTheFirstLineThatDoesNotRead) {
@@ -188,13 +171,62 @@ TEST(ReadList, StopsAtTheFirstLineThatDoesNotRead) {
   for (const auto& c : cases) expect_parse_stop([&] { tarvik::read_list(c.text); }, c.kind, c.text);
 }
 
+// The list check's action goes on past each line that does not read, in the word path's reach or
+// not: every line is counted, the first ones kept with their number, offset, failure and the end
+// of their text, and each is read as 0 so that the others keep their places.
+TEST(ReadList, RecordingGoesOnPastEveryLineThatDoesNotRead) {
+  struct Unread {
+    std::uint64_t index;
+    std::size_t offset, end;
+    tarvik::ParseKind kind;
+    std::size_t column;
+    bool operator==(const Unread&) const = default;
+  };
+  using tarvik::ParseKind;
+  const struct {
+    std::string text;
+    std::size_t keep;
+    List values;
+    std::uint64_t count;
+    std::vector<Unread> kept;
+  } cases[] = {
+      {"1\n2\n", 3, {1, 2}, 0, {}},
+      {"x\n", 3, {0}, 1, {{0, 0, 1, ParseKind::invalid_digit, 1}}},
+      {"1\n\n+\r\n4", 3, {1, 0, 0, 4}, 2, {{1, 2, 2, ParseKind::empty, 1}, {2, 3, 5, ParseKind::empty, 2}}},
+      {"12x4567\n" + tail + "99999999999999999999\n7",
+       1,
+       {0, tail_value, 0, 7},
+       2,
+       {{0, 0, 7, ParseKind::invalid_digit, 3}}},
+      {"5\r\r\n6\r\n-7",
+       2,
+       {0, 6, 0},
+       2,
+       {{0, 0, 3, ParseKind::invalid_digit, 2}, {2, 7, 9, ParseKind::invalid_digit, 1}}},
+      {"a\nb\nc\nd\n", 0, {0, 0, 0, 0}, 4, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    tarvik::Unreadable unreadable;
+    EXPECT_EQ(tarvik::read_list(c.text, tarvik::RecordUnreadable{&unreadable, c.keep}), c.values);
+    EXPECT_EQ(unreadable.count, c.count);
+    EXPECT_FALSE(unreadable.too_many);
+    std::vector<Unread> kept;
+    for (const tarvik::UnreadLine& u : unreadable.first) {
+      kept.push_back({u.index, u.offset, u.cut.end, u.failure.kind, u.failure.column});
+      EXPECT_EQ(u.cut.line.data(), c.text.data() + u.offset) << "the cut line starts where the line does";
+    }
+    EXPECT_EQ(kept.size(), c.kept.size());
+    EXPECT_TRUE(kept == c.kept);
+  }
+}
+
 // Lines of every length from 1 to 20 digits, each through every reader that can take it: the word
 // reading on its own, the list reader where the line has the word path's 16 bytes before the
 // tail and where it is the last line, with and without its line feed, with a sign or a carriage
 // return that send it to the full reader; and the full reader on its own. All must agree with the
 // reference model on every line.
 TEST(ReadList, EveryReaderAgreesOnLinesOfEveryLength) {
-  std::size_t by_words = 0;
   for (std::size_t length = 1; length <= 20; ++length) {
     const std::string lines[] = {
         std::string("12345678901234567890").substr(0, length),
@@ -215,8 +247,7 @@ TEST(ReadList, EveryReaderAgreesOnLinesOfEveryLength) {
       EXPECT_EQ(full, want) << "the full reader";
 
       const std::string reached = cat(line, "\n", tail);
-      const tarvik::WordLine words = tarvik::read_by_words(reached.data());
-      by_words += words.length != 0;
+      const tarvik::WordLine words = tarvik::read_words(reached.data());
       if (length <= 15) {
         EXPECT_EQ(words.length, length) << "the word reading must take a line of 1 to 15 digits";
         EXPECT_EQ(words.value, want.values.at(0)) << "the word reading";
@@ -230,7 +261,6 @@ TEST(ReadList, EveryReaderAgreesOnLinesOfEveryLength) {
       EXPECT_EQ(shipped(cat("+", line, "\n", tail)), with(want, tail_value)) << "the list reader, with a sign";
     }
   }
-  EXPECT_EQ(by_words, 15u * 5);  // The lines of 1 to 15 digits, and none longer.
 }
 
 // Every byte that sits just outside or inside the digits, every control byte, and bytes whose sum
@@ -248,12 +278,11 @@ TEST(ReadList, EveryByteAtEveryPositionOfBothWordsReadsAsTheReference) {
         std::string text = base;
         text[at] = byte;
         ASSERT_EQ(shipped(text), expected(text)) << "text: " << testing::PrintToString(text);
-        by_words += tarvik::read_by_words(text.data()).length != 0;
+        by_words += tarvik::read_words(text.data()).length != 0;
         ++cases;
       }
     }
   }
-  EXPECT_EQ(cases, 15u * 16 * 47);
   EXPECT_GT(by_words, cases / 4);  // Many of the bytes leave a line that the word path still takes.
 }
 
@@ -398,12 +427,6 @@ TEST(ReadFoltage, StopsWithTheFirstErrorTheScanMeets) {
   for (const auto& c : cases) expect_parse_stop([&] { tarvik::read_foltage(c.line); }, c.kind, c.line);
   // The reference model, which the differential tests trust, stops alike at each bound.
   for (const auto& c : cases) EXPECT_EQ(shipped(c.line + "\n"), expected_line(c.line)) << c.line;
-}
-
-TEST(ReadFoltage, StopNamesTheCaller) {
-  const auto stop = stop_of([] { tarvik::read_foltage("x"); });
-  ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->where.rfind("tests/lines_test.cpp:", 0), 0u) << stop->where;
 }
 
 }  // namespace

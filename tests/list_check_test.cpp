@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ const std::string none_found = "called `Option::unwrap()` on a `None` value";
 
 // The identity of the stop that the program's own run ends with; none when it completes.
 rt::StopId verdict_id(const std::string& text) {
-  const auto stop = run_verdict(text);
+  const auto stop = run_verdict(text).stop;
   return stop ? stop->id : rt::StopId{};
 }
 
@@ -80,7 +81,6 @@ TEST(ExplainList, NamesEachReachableStopByItsIdentityAtItsLine) {
     const auto e = explained(c.text);
     EXPECT_EQ(show(e.explained), show(c.id));
     ASSERT_GE(e.findings.size(), 2u);
-    EXPECT_EQ(e.findings[0].explains, c.id);
     EXPECT_EQ(e.findings[0].line, c.line);
     EXPECT_NE(e.findings[0].text.find(c.says), std::string::npos) << e.findings[0].text;
     EXPECT_EQ(e.findings[1].line, c.line);
@@ -149,7 +149,6 @@ TEST(ExplainChainStop, ExplainsTheStopsNoListReaches) {
     const auto findings = tarvik::explain_chain_stop(c.text, c.sorted, c.id, c.counts, Level::warning);
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].level, Level::warning);
-    EXPECT_EQ(findings[0].explains, c.id);
     EXPECT_EQ(findings[0].line, c.line);
     EXPECT_NE(findings[0].text.find(c.says), std::string::npos) << findings[0].text;
   }
@@ -189,11 +188,11 @@ TEST(ExplainList, NamesTheLineAndColumnWhereTheReaderFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    const auto stop = run_verdict(c.text);
-    ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message(), parse + c.kind + " }");
-    const auto e = explain_list(c.text, stop);
-    EXPECT_EQ(show(e.explained), show(stop->id));
+    const auto verdict = run_verdict(c.text);
+    ASSERT_TRUE(verdict.stop);
+    EXPECT_EQ(verdict.stop->message(), parse + c.kind + " }");
+    const auto e = explain_list(c.text, verdict);
+    EXPECT_EQ(show(e.explained), show(verdict.stop->id));
     ASSERT_EQ(e.findings.size(), 2u);  // The warning and the run's own stop.
     const Finding& f = e.findings[0];
     EXPECT_EQ(f.level, Level::warning);
@@ -214,7 +213,7 @@ TEST(ExplainList, ListsFurtherUnreadableLinesUpToABound) {
   EXPECT_EQ(show(e.explained), show(stop_id(Check::read_empty, 6)));
   ASSERT_EQ(e.findings.size(), tarvik::listed_unreadable_lines + 2);
   EXPECT_EQ(e.findings[0].line, 4u);
-  EXPECT_FALSE(e.findings[1].quoted);  // The run's own stop.
+  EXPECT_EQ(e.findings[1].line, 4u);  // The run's own stop.
   for (std::size_t i = 1; i != tarvik::listed_unreadable_lines; ++i) {
     const Finding& f = e.findings[i + 1];
     EXPECT_EQ(f.line, 4 + i);
@@ -268,11 +267,11 @@ TEST(ExplainList, NamesTheStepOrCountThatStopsTheRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)));
-    const auto stop = run_verdict(c.text);
-    ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message(), c.stop);
-    const auto e = explain_list(c.text, stop);
-    EXPECT_EQ(show(e.explained), show(stop->id));
+    const auto verdict = run_verdict(c.text);
+    ASSERT_TRUE(verdict.stop);
+    EXPECT_EQ(verdict.stop->message(), c.stop);
+    const auto e = explain_list(c.text, verdict);
+    EXPECT_EQ(show(e.explained), show(verdict.stop->id));
     ASSERT_EQ(e.findings.size(), c.note_line == 0 ? 2u : 3u);
     EXPECT_EQ(e.findings[0].level, Level::warning);
     EXPECT_EQ(e.findings[0].line, c.line);
@@ -305,7 +304,7 @@ TEST(ExplainList, NamesTheStopOfTheProgramsOwnRunOnGeneratedLists) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     const auto verdict = run_verdict(text);
-    const rt::StopId run = verdict ? verdict->id : rt::StopId{};
+    const rt::StopId run = verdict.stop ? verdict.stop->id : rt::StopId{};
     ++stops[run.check];
     EXPECT_EQ(show(explain_list(text, verdict).explained), show(run)) << testing::PrintToString(text);
   }
@@ -319,13 +318,14 @@ TEST(ExplainList, NamesTheStopOfTheProgramsOwnRunOnGeneratedLists) {
 // a caret, and the stop the run hits, which the program's own run names.
 TEST(CheckOutput, WritesFindingsAsCompilersDo) {
   const std::string text = "1\n2\n3\n2\n";
-  const auto stop = run_verdict(text);
-  ASSERT_TRUE(stop);
+  const auto verdict = run_verdict(text);
+  ASSERT_TRUE(verdict.stop);
+  const rt::Location& where = verdict.stop->where;
   const std::string at =
-      std::string(stop->where.file) + ":" + std::to_string(stop->where.line) + ":" + std::to_string(stop->where.column);
+      std::string(where.file) + ":" + std::to_string(where.line) + ":" + std::to_string(where.column);
   EXPECT_EQ(at.rfind("src/chain.cpp:", 0), 0u) << at;
   EXPECT_EQ(
-      check_output("/a/l.txt", text, stop),
+      check_output("/a/l.txt", text, verdict),
       "/a/l.txt:4:1: warning: 2 on line 4 repeats 2 on line 2, a step of 0, and the chain's steps must be 1 to 3\n"
       "    4 | 2\n"
       "      | ^\n"
@@ -335,7 +335,7 @@ TEST(CheckOutput, WritesFindingsAsCompilersDo) {
           "/a/l.txt:2:1: note: 2 is here\n"
           "    2 | 2\n"
           "      | ^\n");
-  EXPECT_EQ(check_output("/a/l.txt", text, stop, true).substr(0, 21), "/a/l.txt:4:1: error: ");
+  EXPECT_EQ(check_output("/a/l.txt", text, verdict, true).substr(0, 21), "/a/l.txt:4:1: error: ");
   EXPECT_EQ(check_output("/a/l.txt", "", run_verdict("")).substr(0, 38), "/a/l.txt: warning: the list is empty: ");
 }
 
@@ -362,6 +362,7 @@ TEST(CheckOutput, ShowsTheLineVisiblyAndCutsALongOne) {
       {"5\x7f\x1b[31m", "    1 | 5\\x7f\\x1b[31m\n      |  ^\n"},
       {"5\xc3\xa9\xff", "    1 | 5\\xc3\\xa9\\xff\n      |  ^\n"},
       {"+\r", "    1 | +\\r\n      |  ^\n"},
+      {"+", "    1 | +\n      |  ^\n"},  // The column past the line's end.
       {"\r", "    1 | \\r\n      | ^\n"},
       {"", "    1 | \n      | ^\n"},
       {std::string(89, '0') + "x" + std::string(60, '1'), "    1 | ..." + std::string(32, '0') + "x" +
@@ -400,40 +401,60 @@ TEST(CheckOutput, EscapesControlBytesInTheFileName) {
     const std::string out = check_output(c.name, text, run_verdict(text));
     EXPECT_EQ(out.rfind(c.shown + ":2:1: warning: a gap", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 7) << out;  // Three findings, two with a two-line excerpt.
-    const std::string gone = check_output(c.name, "1\n2\n3\n6\n", run_verdict(text));
+    tarvik::Verdict disagrees = run_verdict("x\n");
+    disagrees.stop.reset();
+    const std::string gone = check_output(c.name, "x\n", disagrees);
     EXPECT_EQ(gone.rfind(c.shown + ": warning: internal error", 0), 0u) << gone;
-    EXPECT_EQ(tarvik::verdict_output(c.name, *run_verdict(text), true).rfind(c.shown + ": error: ", 0), 0u);
+    EXPECT_EQ(tarvik::verdict_output(c.name, *run_verdict(text).stop, true).rfind(c.shown + ": error: ", 0), 0u);
   }
 }
 
 // Where the program's run and the explanation name different stops, the check says so and
-// explains nothing, also where the two stops print the same message.
+// explains nothing, also where the two stops print the same message at the same place. Only the
+// reading can disagree: the explanation of a walk's stop takes the stop that the walk ended in.
 TEST(CheckOutput, ReportsADisagreementWithTheRunAsItsOwnError) {
-  const auto gap = run_verdict("1\n5\n");
-  ASSERT_TRUE(gap);
-  EXPECT_EQ(check_output("f", "1\n2\n3\n6\n", gap),
-            "f: warning: internal error of the list check: the run stops at the census's step test (at 1) with '" +
-                unreachable +
-                "', but the check explains that it completes; the list is not explained (please report this)\n");
-  EXPECT_EQ(check_output("f", "1\n5\n", std::nullopt),
-            "f: warning: internal error of the list check: the run completes, but the check explains that it stops "
-            "at the census's step test (at 1); the list is not explained (please report this)\n");
-  EXPECT_EQ(check_output("f", "x\n", gap).substr(0, 50), "f: warning: internal error of the list check: the ");
-  // The two lookups share their message and their file: only the identity tells them apart.
-  const auto no_three = run_verdict("1\n2\n3\n");
-  ASSERT_TRUE(no_three);
-  EXPECT_EQ(check_output("f", "3\n9\n6\n", no_three),
-            "f: warning: internal error of the list check: the run stops at the census's key-3 lookup (at 0) with '" +
-                none_found +
-                "', but the check explains that it stops at the census's key-1 lookup (at 0); the list is not "
-                "explained (please report this)\n");
-  // So do both gaps of a list, at their places.
-  EXPECT_NE(check_output("f", "1\n5\n9\n", run_verdict("1\n2\n6\n")).find("internal error"), std::string::npos);
+  const std::string invalid = "the reading of a line, InvalidDigit";
+  const struct {
+    std::string read;  // The list whose reading the check explains.
+    std::string run;   // The list whose run stands in for the program's.
+    std::string run_ends, check_ends;
+  } cases[] = {
+      {"x\n", "1\n2\n3\n6\n", "completes", "stops at " + invalid + " (at 0)"},
+      {"1\nx\n", "x\n", "stops at " + invalid + " (at 0) with '" + parse + "InvalidDigit }'",
+       "stops at " + invalid + " (at 2)"},
+      {"+\n", "1\n5\n", "stops at the census's step test (at 1) with '" + unreachable + "'",
+       "stops at the reading of a line, Empty (at 0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read + " run as " + c.run);
+    tarvik::Verdict verdict = run_verdict(c.read);
+    verdict.stop = run_verdict(c.run).stop;
+    EXPECT_EQ(check_output("f", c.read, verdict), "f: warning: internal error of the list check: the run " +
+                                                      c.run_ends + ", but the check explains that it " + c.check_ends +
+                                                      "; the list is not explained (please report this)\n");
+  }
+}
+
+// The build's output where the explanation runs out of memory: the run's stop alone, in either
+// mode, and nothing for a run that completes.
+TEST(BuildOutput, GivesTheVerdictAloneWhenTheExplanationRunsOutOfMemory) {
+  const auto fails = [](std::string_view, std::string_view, const tarvik::Verdict&, bool) -> std::string {
+    throw std::bad_alloc();
+  };
+  for (const bool as_errors : {false, true}) {
+    const auto verdict = run_verdict("1\n5\n");
+    ASSERT_TRUE(verdict.stop);
+    EXPECT_EQ(tarvik::build_output("l.txt", "1\n5\n", verdict, as_errors, fails),
+              tarvik::verdict_output("l.txt", *verdict.stop, as_errors));
+    EXPECT_EQ(tarvik::build_output("l.txt", "1\n5\n", verdict, as_errors),
+              check_output("l.txt", "1\n5\n", verdict, as_errors));
+    EXPECT_EQ(tarvik::build_output("l.txt", "1\n4\n", run_verdict("1\n4\n"), as_errors, fails), "");
+  }
 }
 
 // Out of memory for the explanation, the verdict alone is printed, and names the run's stop.
 TEST(VerdictOutput, NamesTheRunsStop) {
-  const auto stop = run_verdict("1\n5\n");
+  const auto stop = run_verdict("1\n5\n").stop;
   ASSERT_TRUE(stop);
   const std::string at =
       std::string(stop->where.file) + ":" + std::to_string(stop->where.line) + ":" + std::to_string(stop->where.column);

@@ -1,12 +1,10 @@
 // Runs code that may end in a fatal stop and reports how it ended, with standard error silenced.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <optional>
 #include <string>
 
+#include "build_check/silenced.h"
 #include "rt/fatal.h"
 
 namespace testing_support {
@@ -25,19 +23,13 @@ inline std::string to_string(rt::Location at) {
 /// The stop that `f()` ended in, or nothing when it returned.
 template <typename F>
 std::optional<Stopped> stop_of(F&& f) {
-  const int saved = dup(2);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, 2);
-  close(null);
-  std::optional<Stopped> result;
+  const tarvik::Silenced silenced;
   try {
     f();
   } catch (const rt::Stop& stop) {
-    result = Stopped{std::string(stop.message()), to_string(stop.where)};
+    return Stopped{std::string(stop.message()), to_string(stop.where)};
   }
-  dup2(saved, 2);
-  close(saved);
-  return result;
+  return std::nullopt;
 }
 
 /// The location named by the stop of `f()`, which must stop.

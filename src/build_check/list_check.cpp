@@ -1,24 +1,23 @@
 #include "list_check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <limits>
 #include <new>
 
 #include "chain.h"
-#include "lines.h"
+#include "lines_internal.h"
 #include "list_check_internal.h"
 #include "report.h"
 #include "rt/checked.h"
+#include "silenced.h"
 
 namespace tarvik {
 namespace {
 
 using u64 = std::uint64_t;
 
-constexpr u64 largest = std::numeric_limits<u64>::max();
+// The largest foltage, 2^64 - 1, which the messages name as the bound that a value or a count passes.
+constexpr u64 u64_max = std::numeric_limits<u64>::max();
 
 std::string decimal(u64 n) { return std::to_string(n); }
 
@@ -27,30 +26,6 @@ std::string hex(unsigned char byte) {
   constexpr std::string_view digits = "0123456789abcdef";
   return {digits[byte >> 4], digits[byte & 0xf]};
 }
-
-// The check's action on a line that does not read: the failure, thrown to the walk over the
-// lines, which records it and goes on with the next line.
-struct Unreadable {
-  [[noreturn]] void operator()(ParseFailure failure) const { throw failure; }
-};
-
-// Keeps the program's own diagnostic off standard error while the program's code runs: the build
-// log shows the check's explanation instead.
-class Silenced {
- public:
-  Silenced() {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) dup2(null, 2), close(null);
-  }
-  Silenced(const Silenced&) = delete;
-  Silenced& operator=(const Silenced&) = delete;
-  ~Silenced() {
-    if (saved_ >= 0) dup2(saved_, 2), close(saved_);
-  }
-
- private:
-  int saved_ = dup(2);
-};
 
 // What a byte that is not a digit is, for a reader who may not see it.
 std::string describe_byte(char c) {
@@ -76,55 +51,54 @@ std::string describe_byte(char c) {
   return std::string("'") + c + "', which is not a digit";
 }
 
-// Why the line `raw` (as written, without its line feed) does not read, as `failure` says, in
-// the reader's words; `ends_text` says its line feed is the text's last byte.
-std::string why_unreadable(std::string_view raw, std::string_view line, ParseFailure failure, bool ends_text) {
+// Why `unread`, a line of `text`, does not read, in the reader's words, and the kind's name.
+std::string why_unreadable(std::string_view text, const UnreadLine& unread) {
+  const std::string_view line = unread.cut.line;
+  const ParseFailure failure = unread.failure;
   const std::string column = decimal(failure.column);
+  const std::string kind = " [" + std::string(kind_name(failure.kind)) + "]";
   switch (failure.kind) {
     case ParseKind::empty:
-      if (!line.empty()) return "it holds only a '+', and a sign needs digits after it";
-      if (!raw.empty()) return "it holds only a carriage return, and is empty without it";
-      if (ends_text) return "it is empty: the text ends with a blank line";
-      return "it is empty, and a blank line holds no value";
+      if (!line.empty()) return "it holds only a '+', and a sign needs digits after it" + kind;
+      if (unread.cut.end != unread.offset) return "it holds only a carriage return, and is empty without it" + kind;
+      if (unread.cut.end + 1 == text.size()) return "it is empty: the text ends with a blank line" + kind;
+      return "it is empty, and a blank line holds no value" + kind;
     case ParseKind::invalid_digit:
-      return "column " + column + " holds " + describe_byte(line[failure.column - 1]);
+      return "column " + column + " holds " + describe_byte(line[failure.column - 1]) + kind;
     case ParseKind::overflow:
-      return "its digits pass " + decimal(largest) + ", the largest value, at column " + column;
+      return "its digits pass " + decimal(u64_max) + ", the largest value, at column " + column + kind;
   }
   return {};  // Not reached: every kind is described above.
 }
 
-Finding finding(Level level, rt::StopId explains, u64 line, u64 column, std::string text) {
-  return {level, explains, line, column, std::move(text), true};
-}
-
-// The lines of the values that a chain's explanation names, found in one walk over the text.
-// A value written more than once is met in text order: its copy `occurrence` (from 0) is the one
-// the sorted list holds at that copy's place.
+// A value that a chain's explanation names, and the line that holds it. A value written more
+// than once is met in text order: its copy `occurrence` (from 0) is the one the sorted list holds
+// at that copy's place.
 struct Wanted {
-  u64 value;
-  u64 occurrence;
-  u64 line = 0;  // Found; stays 0 for a value not in the list, the chain's start.
+  u64 value = 0;
+  u64 occurrence = 0;
+  u64 line = 0;  // Found; stays 0 for a value not in the list, or not wanted.
 };
 
-void find_lines(std::string_view text, std::vector<Wanted>& wanted) {
+// The element `index` of the sorted list, to be found in the text.
+Wanted element(std::span<const u64> sorted, std::size_t index) {
+  const auto first =
+      std::lower_bound(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(index), sorted[index]);
+  return {sorted[index], index - static_cast<u64>(first - sorted.begin())};
+}
+
+// The lines of `wanted`, found in one walk over the text, whose every line reads.
+void find_lines(std::string_view text, std::span<Wanted* const> wanted) {
   std::vector<u64> seen(wanted.size(), 0);
   u64 number = 0;
   for (std::size_t start = 0; start < text.size();) {
     const CutLine cut = cut_line(text, start);
     ++number;
-    const u64 value = read_value(cut.line, Unreadable{});
+    const u64 value = read_value(cut.line, [](ParseFailure) { return u64{0}; });
     for (std::size_t i = 0; i != wanted.size(); ++i)
-      if (wanted[i].value == value && seen[i]++ == wanted[i].occurrence) wanted[i].line = number;
+      if (wanted[i]->value == value && seen[i]++ == wanted[i]->occurrence) wanted[i]->line = number;
     start = cut.next;
   }
-}
-
-// The copy of the sorted list's element `index` among the equal values before it.
-u64 occurrence(std::span<const u64> sorted, std::size_t index) {
-  const auto first =
-      std::lower_bound(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(index), sorted[index]);
-  return index - static_cast<u64>(first - sorted.begin());
 }
 
 // Where a value stands in the chain, for a message: the chain's start has no line.
@@ -172,72 +146,70 @@ std::vector<Finding> explain_chain_stop(std::string_view text, std::span<const u
                                         std::pair<u64, u64> counts, Level level) {
   const auto check = static_cast<Check>(id.check);
   const std::size_t n = sorted.size();
-  // The element the stop names, and the one below it, or the chain's start.
   const std::size_t at = id.at < n ? static_cast<std::size_t>(id.at) : n;
   const bool has_element = at < n;
-  const u64 value = has_element ? sorted[at] : 0;
-  const u64 below = has_element && at != 0 ? sorted[at - 1] : 0;
-  const u64 top_value = n == 0 ? 0 : sorted[n - 1];
-  std::vector<Wanted> wanted;
-  if (has_element) wanted.push_back({value, occurrence(sorted, at)});
-  if (has_element && at != 0) wanted.push_back({below, occurrence(sorted, at - 1)});
-  if (n != 0) wanted.push_back({top_value, occurrence(sorted, n - 1)});
-  if (n != 0) wanted.push_back({sorted[0], 0});
+  // The element the stop names and the one below it, where the list has them, and its largest
+  // and smallest values, each with its line.
+  Wanted stopped, previous, largest, smallest;
+  std::vector<Wanted*> wanted;
+  if (has_element) wanted.push_back(&(stopped = element(sorted, at)));
+  if (has_element && at != 0) wanted.push_back(&(previous = element(sorted, at - 1)));
+  if (n != 0) wanted.insert(wanted.end(), {&(largest = element(sorted, n - 1)), &(smallest = element(sorted, 0))});
   find_lines(text, wanted);
-  const auto line_of = [&](std::size_t i) { return i < wanted.size() ? wanted[i].line : 0; };
-  const u64 value_line = has_element ? line_of(0) : 0;
-  const u64 below_line = has_element && at != 0 ? line_of(1) : 0;
-  const u64 top_line = n == 0 ? 0 : line_of(wanted.size() - 2);
-  const u64 smallest_line = n == 0 ? 0 : line_of(wanted.size() - 1);
-  const std::string here = decimal(value) + " on line " + decimal(value_line);
-  const std::string between = " between 0 and the largest value, " + decimal(top_value);
+  const std::string here = decimal(stopped.value) + " on line " + decimal(stopped.line);
+  const std::string between = " between 0 and the largest value, " + decimal(largest.value);
 
   std::vector<Finding> findings;
   const auto stops = [&](u64 line, std::string why) {
-    findings.insert(findings.begin(), finding(level, id, line, line == 0 ? 0 : 1, std::move(why)));
+    findings.insert(findings.begin(), Finding{level, line, line == 0 ? 0u : 1u, std::move(why)});
     return findings;
   };
   switch (check) {
     case Check::census_order:
-      return stops(value_line, "the list is not ascending: " + here + " lies below " + value_at(below, below_line) +
-                                   ", which the census meets before it");
+      return stops(stopped.line, "the list is not ascending: " + here + " lies below " +
+                                     value_at(previous.value, previous.line) + ", which the census meets before it");
     case Check::census_step:
-      if (below_line != 0) findings.push_back(finding(Level::note, id, below_line, 1, decimal(below) + " is here"));
-      if (value > below)
-        return stops(value_line, "a gap: the step from " + value_at(below, below_line) + " up to " + here + " is " +
-                                     decimal(value - below) + ", and the chain's steps must be 1 to 3");
+      if (previous.line != 0)
+        findings.push_back(Finding{Level::note, previous.line, 1, decimal(previous.value) + " is here"});
+      if (stopped.value > previous.value)
+        return stops(stopped.line, "a gap: the step from " + value_at(previous.value, previous.line) + " up to " +
+                                       here + " is " + decimal(stopped.value - previous.value) +
+                                       ", and the chain's steps must be 1 to 3");
       if (at == 0)
-        return stops(value_line, here +
-                                     " is a step of 0 from the chain's start, and the chain's steps must be 1 to 3: "
-                                     "no value may be 0");
-      return stops(value_line, here + " repeats " + value_at(below, below_line) +
-                                   ", a step of 0, and the chain's steps must be 1 to 3");
+        return stops(stopped.line, here +
+                                       " is a step of 0 from the chain's start, and the chain's steps must be 1 to 3: "
+                                       "no value may be 0");
+      return stops(stopped.line, here + " repeats " + value_at(previous.value, previous.line) +
+                                     ", a step of 0, and the chain's steps must be 1 to 3");
     case Check::census_count:
-      return stops(value_line, "the count of the chain's steps of one size passes " + decimal(largest) + " at " + here);
+      return stops(stopped.line,
+                   "the count of the chain's steps of one size passes " + decimal(u64_max) + " at " + here);
     case Check::census_ones:
       if (n == 0) return stops(0, "the list is empty: the chain from 0 to its top 3 has no step of 1");
-      return stops(top_line, "the chain has no step of 1" + between + ": it needs one");
+      return stops(largest.line, "the chain has no step of 1" + between + ": it needs one");
     case Check::census_threes:
-      return stops(top_line, "the chain has no step of 3" + between + ": it needs one, and the last step, from " +
-                                 decimal(top_value) + " to the top " + decimal(top_value + 3) + ", is not counted");
+      return stops(largest.line, "the chain has no step of 3" + between + ": it needs one, and the last step, from " +
+                                     decimal(largest.value) + " to the top " + decimal(largest.value + 3) +
+                                     ", is not counted");
     case Check::census_last:
-      return stops(top_line,
-                   "the count of the chain's steps of 3, with the last step to the top, passes " + decimal(largest));
+      return stops(largest.line,
+                   "the count of the chain's steps of 3, with the last step to the top, passes " + decimal(u64_max));
     case Check::paths_top:
-      return stops(top_line, "the largest value, " + decimal(top_value) +
-                                 ", leaves no room for the top, 3 above it: " + "it passes " + decimal(largest));
+      return stops(largest.line, "the largest value, " + decimal(largest.value) +
+                                     ", leaves no room for the top, 3 above it: " + "it passes " + decimal(u64_max));
     case Check::paths_move:
-      return stops(has_element ? value_line : smallest_line,
+      return stops(has_element ? stopped.line : smallest.line,
                    "the path count's move test from " + (has_element ? here : value_at(0, 0)) +
                        " to a value on the other side of 2^63 overflows, as a difference of signed values");
     case Check::paths_sum:
       // The leading 0 has no line: name the smallest value's, the nearest the count starts from.
-      return stops(has_element ? value_line : smallest_line,
+      return stops(has_element ? stopped.line : smallest.line,
                    "the path count overflows: the number of paths from " + (has_element ? here : value_at(0, 0)) +
-                       " up to the top " + decimal(top_value + 3) + " passes " + decimal(largest));
+                       " up to the top " + decimal(largest.value + 3) + " passes " + decimal(u64_max));
     case Check::product:
-      return stops(top_line, "the product of the counts overflows: " + decimal(counts.first) + " steps of 1 times " +
-                                 decimal(counts.second) + " steps of 3 pass " + decimal(largest));
+      return stops(largest.line, "the product of the counts overflows: " + decimal(counts.first) +
+                                     " steps of 1 times " + decimal(counts.second) + " steps of 3 pass " +
+                                     decimal(u64_max));
     case Check::none:
     case Check::read_empty:
     case Check::read_invalid_digit:
@@ -247,80 +219,64 @@ std::vector<Finding> explain_chain_stop(std::string_view text, std::span<const u
   return {};  // A stop of the reading, or none: not the chain's.
 }
 
-Explanation explain_list(std::string_view text, const std::optional<rt::Stop>& verdict, Level level) {
+Explanation explain_list(std::string_view text, const Verdict& verdict, Level level) {
   Explanation e;
-  std::vector<u64> values;
-  // Reserved once, so that a long list takes its 8 bytes a value and no copy in growing.
-  values.reserve(values_to_reserve(text));
-  u64 unreadable = 0;
-  u64 first_line = 0;
-  u64 number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const CutLine cut = cut_line(text, start);
-    ++number;
-    try {
-      const u64 value = read_value(cut.line, Unreadable{});
-      if (unreadable == 0) values.push_back(value);
-    } catch (const ParseFailure& failure) {
-      const std::size_t raw_end = std::min(text.find('\n', start), text.size());
-      const std::string_view raw = text.substr(start, raw_end - start);
-      const std::string why = why_unreadable(raw, cut.line, failure, raw_end + 1 == text.size()) + " [" +
-                              std::string(kind_name(failure.kind)) + "]";
-      const auto line = [&](std::string_view says) { return "line " + decimal(number) + std::string(says) + why; };
-      if (unreadable++ == 0) {
-        first_line = number;
-        e.explained = stop_id(check_of(failure.kind), start);
-        e.findings.push_back(finding(level, e.explained, number, failure.column, line(" does not read as a value: ")));
-        values = {};  // The chain is never walked now: give its memory back.
-      } else if (unreadable <= listed_unreadable_lines) {
-        e.findings.push_back(
-            finding(level, e.explained, number, failure.column,
-                    line(" does not read either: ") + "; the run stops at line " + decimal(first_line) + " before it"));
-      }
-    }
-    start = cut.next;
-  }
-  if (unreadable > listed_unreadable_lines)
-    e.findings.push_back(
-        finding(Level::note, e.explained, 0, 0,
-                decimal(unreadable - listed_unreadable_lines) + " more lines do not read; the run never reaches them"));
-  if (unreadable == 0) {
-    // The program's own walks over the values, which sorts them as the run does: the stop they
-    // end in is the one to explain, at the place they name.
-    std::pair<u64, u64> counts{};
-    {
-      const Silenced silenced;
-      try {
-        static_cast<void>(report_of(values));
-      } catch (const rt::Stop& stop) {
-        e.explained = stop.id;
-        if (static_cast<Check>(stop.id.check) == Check::product) counts = solve_part1(values);
-      }
-    }
-    if (e.explained != rt::StopId{}) e.findings = explain_chain_stop(text, values, e.explained, counts, level);
+  const Unreadable& unreadable = verdict.unreadable;
+  if (unreadable.count != 0) {
+    // The run stops at the first line that does not read; the others are listed after it.
+    const UnreadLine& first = unreadable.first.front();
+    e.explained = stop_id(check_of(first.failure.kind), first.offset);
+    const auto line = [&](const UnreadLine& unread) { return "line " + decimal(unread.index + 1); };
+    e.findings.push_back(Finding{level, first.index + 1, first.failure.column,
+                                 line(first) + " does not read as a value: " + why_unreadable(text, first)});
+    for (auto it = unreadable.first.begin() + 1; it != unreadable.first.end(); ++it)
+      e.findings.push_back(Finding{level, it->index + 1, it->failure.column,
+                                   line(*it) + " does not read either: " + why_unreadable(text, *it) +
+                                       "; the run stops at " + line(first) + " before it"});
+    if (unreadable.count > unreadable.first.size())
+      e.findings.push_back(Finding{
+          Level::note, 0, 0,
+          decimal(unreadable.count - unreadable.first.size()) + " more lines do not read; the run never reaches them"});
+  } else if (verdict.stop) {
+    // Every line reads: the stop is one of the walks over the values, which the verdict's own
+    // run left sorted as they saw them.
+    e.explained = verdict.stop->id;
+    const bool product = static_cast<Check>(e.explained.check) == Check::product;
+    const std::pair<u64, u64> counts = product ? solve_part1(verdict.values) : std::pair<u64, u64>{};
+    e.findings = explain_chain_stop(text, verdict.values, e.explained, counts, level);
   }
   // The run's own stop, beside the finding that explains it, when the two agree.
-  if (verdict && verdict->id == e.explained && !e.findings.empty()) {
+  if (verdict.stop && verdict.stop->id == e.explained && !e.findings.empty()) {
     const Finding& first = e.findings.front();
-    Finding note = finding(Level::note, e.explained, first.line, first.column,
-                           "running tarvik stops here: " + panicked_at(*verdict) + ", exit status 101");
-    note.quoted = false;
-    e.findings.insert(e.findings.begin() + 1, std::move(note));
+    e.findings.insert(e.findings.begin() + 1,
+                      Finding{Level::note, first.line, first.column,
+                              "running tarvik stops here: " + panicked_at(*verdict.stop) + ", exit status 101"});
   }
   return e;
 }
 
-std::optional<rt::Stop> run_verdict(std::string_view text) {
+Verdict run_verdict(std::string_view text) {
+  Verdict v;
+  v.values = read_list(text, RecordUnreadable{&v.unreadable, listed_unreadable_lines});
   // The run ends at once where a vector cannot hold the list, with an abort that would end the
   // check too; like any memory that the check cannot have, that leaves the list unchecked.
-  if (!vector_holds(values_to_reserve(text))) throw std::bad_alloc();
+  if (v.unreadable.too_many) throw std::bad_alloc();
   const Silenced silenced;
   try {
-    static_cast<void>(make_report(text));
+    if (v.unreadable.count == 0) {
+      // The program's own walks over the values, as its run makes them once every line reads.
+      static_cast<void>(report_of(v.values));
+    } else {
+      // The walks never run: give their memory back. The run stops at its first line that does not
+      // read, whatever follows, so the program's own run over the text up to that line ends as the
+      // whole run does, and reads no more than it.
+      v.values = {};
+      static_cast<void>(make_report(text.substr(0, v.unreadable.first.front().cut.next)));
+    }
   } catch (const rt::Stop& stop) {
-    return stop;
+    v.stop = stop;
   }
-  return std::nullopt;
+  return v;
 }
 
 std::string shown_name(std::string_view file) {
@@ -404,10 +360,15 @@ std::string excerpt(std::string_view raw, const Finding& f) {
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a file's name and a list's text cannot be mistaken.
 std::string render(std::string_view file, std::string_view text, const std::vector<Finding>& findings) {
+  // A finding's line is shown under it, but not again under the next finding when that names the
+  // same line: a note beside a warning reads as part of it, as compilers write them.
+  const auto quoted = [&](std::size_t i) {
+    return findings[i].line != 0 && (i == 0 || findings[i - 1].line != findings[i].line);
+  };
   // The lines to show, ascending, and what each holds, found in one walk that stops at the last.
   std::vector<u64> numbers;
-  for (const Finding& f : findings)
-    if (f.quoted && f.line != 0) numbers.push_back(f.line);
+  for (std::size_t i = 0; i != findings.size(); ++i)
+    if (quoted(i)) numbers.push_back(findings[i].line);
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   std::vector<std::string_view> raws(numbers.size());
@@ -420,9 +381,10 @@ std::string render(std::string_view file, std::string_view text, const std::vect
   }
   const std::string name = shown_name(file);
   std::string out;
-  for (const Finding& f : findings) {
+  for (std::size_t i = 0; i != findings.size(); ++i) {
+    const Finding& f = findings[i];
     out += position(name, f) + std::string(level_name(f.level)) + ": " + f.text + "\n";
-    if (!f.quoted || f.line == 0) continue;
+    if (!quoted(i)) continue;
     const auto shown = std::lower_bound(numbers.begin(), numbers.end(), f.line) - numbers.begin();
     out += excerpt(raws[static_cast<std::size_t>(shown)], f);
   }
@@ -441,10 +403,10 @@ std::string verdict_output(std::string_view file, const rt::Stop& stop, bool as_
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a file's name and a list's text cannot be mistaken.
-std::string check_output(std::string_view file, std::string_view text, const std::optional<rt::Stop>& verdict,
-                         bool as_errors) {
+std::string check_output(std::string_view file, std::string_view text, const Verdict& verdict, bool as_errors) {
   const Explanation e = explain_list(text, verdict, as_errors ? Level::error : Level::warning);
-  const rt::StopId run = verdict ? verdict->id : rt::StopId{};
+  const std::optional<rt::Stop>& stop = verdict.stop;
+  const rt::StopId run = stop ? stop->id : rt::StopId{};
   if (e.explained != run) {
     const auto ends = [](const rt::StopId& id, std::string_view message) {
       if (id == rt::StopId{}) return std::string("completes");
@@ -453,11 +415,22 @@ std::string check_output(std::string_view file, std::string_view text, const std
       return says;
     };
     return shown_name(file) + ": " + (as_errors ? "error" : "warning") +
-           ": internal error of the list check: the run " +
-           ends(run, verdict ? verdict->message() : std::string_view{}) + ", but the check explains that it " +
-           ends(e.explained, {}) + "; the list is not explained (please report this)\n";
+           ": internal error of the list check: the run " + ends(run, stop ? stop->message() : std::string_view{}) +
+           ", but the check explains that it " + ends(e.explained, {}) +
+           "; the list is not explained (please report this)\n";
   }
   return render(file, text, e.findings);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a file's name and a list's text cannot be mistaken.
+std::string build_output(std::string_view file, std::string_view text, const Verdict& verdict, bool as_errors,
+                         Explain explain) {
+  try {
+    return explain(file, text, verdict, as_errors);
+  } catch (const std::bad_alloc&) {
+    // What the explanation held is given back by now; the verdict alone says what the run does.
+    return verdict.stop ? verdict_output(file, *verdict.stop, as_errors) : std::string();
+  }
 }
 
 }  // namespace tarvik

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lines_internal.h"
 #include "rt/fatal.h"
 
 namespace tarvik {
@@ -16,14 +17,12 @@ namespace tarvik {
 /// How much a finding weighs, as compilers rank their diagnostics.
 enum class Level { note, warning, error };
 
-/// One diagnostic about a list: what it says, where, and which of the run's stops it explains.
+/// One diagnostic about a list: what it says, and where.
 struct Finding {
   Level level = Level::warning;
-  rt::StopId explains;       // The stop whose cause this finding is part of.
   std::uint64_t line = 0;    // From 1; 0 for the list as a whole.
   std::uint64_t column = 0;  // From 1, in bytes; 0 when no column applies.
   std::string text;
-  bool quoted = true;  // Whether the line is shown under the finding.
 };
 
 /// Why the run over a list ends the way it does: the stop that the check works out on its own,
@@ -36,14 +35,22 @@ struct Explanation {
 /// The most lines that do not read which the check lists; the run stops at the first.
 inline constexpr std::size_t listed_unreadable_lines = 10;
 
-/// How the program's own run over `text` ends: its stop, or none when it completes. The stop's
-/// diagnostic is kept off standard error. Throws std::bad_alloc where the check has not the memory
-/// to run it, a list of more lines than a vector holds included.
-std::optional<rt::Stop> run_verdict(std::string_view text);
+/// How the program's own run over a list ends, and what the check's one reading of the list,
+/// with the program's own reader, found on the way.
+struct Verdict {
+  std::optional<rt::Stop> stop;       // None when the run completes.
+  std::vector<std::uint64_t> values;  // Sorted, as the walks left them; none when a line does not read.
+  Unreadable unreadable;              // The lines that do not read.
+};
+
+/// How the program's own run over `text` ends: the stop of its reader or of its walks, or none.
+/// The stop's diagnostic is kept off standard error. Throws std::bad_alloc where the check has not
+/// the memory to run it, a list of more lines than a vector holds included.
+Verdict run_verdict(std::string_view text);
 
 /// Explains the run over `text` that ends as `verdict` says, the stop's own warning at `level`
 /// and the note that names the run's stop after it.
-Explanation explain_list(std::string_view text, const std::optional<rt::Stop>& verdict, Level level = Level::warning);
+Explanation explain_list(std::string_view text, const Verdict& verdict, Level level = Level::warning);
 
 /// `file` as a diagnostic shows it: control bytes and DEL escaped as \xNN, so that no name can
 /// split a line or reach the terminal as a command; all else, UTF-8 too, as it is.
@@ -56,8 +63,7 @@ std::string render(std::string_view file, std::string_view text, const std::vect
 /// What the build prints for the list `text`, named `file`, whose run ends as `verdict` says:
 /// nothing when it completes. Warnings are written as errors when `as_errors` is set. Where the
 /// explanation and the verdict name different stops, says so instead of explaining.
-std::string check_output(std::string_view file, std::string_view text, const std::optional<rt::Stop>& verdict,
-                         bool as_errors = false);
+std::string check_output(std::string_view file, std::string_view text, const Verdict& verdict, bool as_errors = false);
 
 /// How `stop` reads in the check's words: "panicked at 'MESSAGE', FILE:LINE:COLUMN".
 std::string panicked_at(const rt::Stop& stop);

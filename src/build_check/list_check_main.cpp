@@ -11,14 +11,14 @@
 
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "list_check.h"
+#include "list_check_internal.h"
 
 namespace {
 
-// The whole file at `path`, or nothing when it cannot be read.
+// Appends the whole file at `path` to `text`; returns whether all of it could be read.
 bool read_file(const char* path, std::string& text) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   const std::string shown = tarvik::shown_name(name);
   const std::string_view text(mapped == MAP_FAILED ? nullptr : static_cast<const char*>(mapped),
                               mapped == MAP_FAILED ? 0 : size);
-  std::optional<rt::Stop> verdict;
+  tarvik::Verdict verdict;
   try {
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     verdict = tarvik::run_verdict(text);
@@ -76,17 +76,11 @@ int main(int argc, char** argv) {
     print(shown + ": note: the list was not checked: " + why + "\n");
     return record(verdict_file, "unchecked\n" + why + "\n") ? 0 : 2;
   }
-  if (!record(verdict_file, verdict ? stop_verdict(*verdict) : "completes\n")) {
+  if (!record(verdict_file, verdict.stop ? stop_verdict(*verdict.stop) : "completes\n")) {
     std::perror(verdict_file);
     return 2;
   }
-  std::string out;
-  try {
-    out = tarvik::check_output(name, text, verdict, as_errors);
-  } catch (const std::bad_alloc&) {
-    // The explanation's memory is given back by now; the verdict alone says what the run does.
-    if (verdict) out = tarvik::verdict_output(name, *verdict, as_errors);
-  }
+  const std::string out = tarvik::build_output(name, text, verdict, as_errors);
   if (out.empty()) return 0;
   print(out);
   if (!as_errors) return 0;
