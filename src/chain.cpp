@@ -28,8 +28,8 @@ std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
     Tally counts;
   };
   const auto step = [](Acc& acc, u64 elt) {
-    const u64 x = rt::checked_sub(elt, acc.previous, tag<Check::census_order>);
-    if (x < 1 || x > 3) rt::panic(rt::Location::here(), unreachable, tag<Check::census_step>);
+    const u64 x = rt::checked_sub(tag<Check::census_order>, elt, acc.previous);
+    if (x < 1 || x > 3) rt::panic(tag<Check::census_step>, rt::Location::here(), unreachable);
     // An absent entry reads as 0, so inserting a first count of 1 is the same step as an update.
     acc.counts[x] = rt::add_at(tag<Check::census_count>, acc.counts[x], u64{1});
     acc.previous = elt;
@@ -81,7 +81,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
   const auto add_paths = [&](u64 count, const Memo& above, bool foltage_upper) {
     if (Straddles && (above.value >= sign_bit) != foltage_upper) return count;
     u64 copy = above.copies;  // At least 1.
-    do count = rt::checked_add(count, above.paths, tag<Check::paths_sum>);
+    do count = rt::checked_add(tag<Check::paths_sum>, count, above.paths);
     while (--copy != 0);
     return count;
   };
@@ -143,7 +143,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
 // The leading 0 and the top value need not be stored: the walk over `sorted` takes them as given,
 // and a list that is already sorted is walked where it lies, with no copy.
 u64 count_paths(std::span<const u64> sorted) {
-  const u64 top = rt::checked_add(sorted.empty() ? 0 : sorted.back(), 3, tag<Check::paths_top>);
+  const u64 top = rt::checked_add(tag<Check::paths_top>, sorted.empty() ? 0 : sorted.back(), 3);
 
   const auto split = std::partition_point(sorted.begin(), sorted.end(), [](u64 v) { return v < sign_bit; });
   const u64 lower_max = split == sorted.begin() ? 0 : *(split - 1);  // The leading 0 is below 2^63.

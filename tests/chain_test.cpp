@@ -47,10 +47,10 @@ void expect_stops(const std::vector<StopCase>& cases, Solve solve) {
 
 // Where the shared routines stop, to compare the analyses' stops against.
 std::string shared_add() {
-  return where_stops([] { (void)rt::checked_add(max, 1); });
+  return where_stops([] { (void)rt::checked_add(rt::CheckTag<0>{}, max, 1); });
 }
 std::string shared_sub() {
-  return where_stops([] { (void)rt::checked_sub(0, 1); });
+  return where_stops([] { (void)rt::checked_sub(rt::CheckTag<0>{}, 0, 1); });
 }
 
 TEST(SolvePart1, CountsOneStepsAndThreeSteps) {

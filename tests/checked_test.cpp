@@ -14,13 +14,17 @@ namespace {
 
 constexpr std::uint64_t max = UINT64_MAX;
 
+// A check of no program's: the runtime carries its number without knowing what it names.
+constexpr rt::CheckTag<7> check{};
+
 TEST(Checked, ReturnsExactResultsUpToTheBoundary) {
-  EXPECT_EQ(rt::checked_add(max - 3, 3), max);
-  EXPECT_EQ(rt::checked_sub(5, 5), 0u);
-  EXPECT_EQ(rt::add_at(max - 1, std::uint64_t{1}), max);
-  EXPECT_EQ(rt::mul_at(std::uint64_t{1} << 32, (std::uint64_t{1} << 32) - 1), max - ((std::uint64_t{1} << 32) - 1));
-  EXPECT_EQ(rt::sub_at(INT64_MIN + 1, std::int64_t{1}), INT64_MIN);
-  EXPECT_EQ(rt::sub_at(std::int64_t{-1}, INT64_MAX), INT64_MIN);
+  EXPECT_EQ(rt::checked_add(check, max - 3, 3), max);
+  EXPECT_EQ(rt::checked_sub(check, 5, 5), 0u);
+  EXPECT_EQ(rt::add_at(check, max - 1, std::uint64_t{1}), max);
+  EXPECT_EQ(rt::mul_at(check, std::uint64_t{1} << 32, (std::uint64_t{1} << 32) - 1),
+            max - ((std::uint64_t{1} << 32) - 1));
+  EXPECT_EQ(rt::sub_at(check, INT64_MIN + 1, std::int64_t{1}), INT64_MIN);
+  EXPECT_EQ(rt::sub_at(check, std::int64_t{-1}, INT64_MAX), INT64_MIN);
 }
 
 TEST(Checked, OverflowStopsWithItsMessage) {
@@ -28,13 +32,14 @@ TEST(Checked, OverflowStopsWithItsMessage) {
     void (*op)();
     const char* message;
   } cases[] = {
-      {[] { (void)rt::checked_add(max, 1); }, "attempt to add with overflow"},
-      {[] { (void)rt::add_at(max - 2, std::uint64_t{3}); }, "attempt to add with overflow"},
-      {[] { (void)rt::checked_sub(0, 1); }, "attempt to subtract with overflow"},
-      {[] { (void)rt::sub_at(std::uint64_t{3}, std::uint64_t{4}); }, "attempt to subtract with overflow"},
-      {[] { (void)rt::sub_at(std::int64_t{0}, INT64_MIN); }, "attempt to subtract with overflow"},
-      {[] { (void)rt::sub_at(INT64_MIN, std::int64_t{1}); }, "attempt to subtract with overflow"},
-      {[] { (void)rt::mul_at(std::uint64_t{1} << 32, std::uint64_t{1} << 32); }, "attempt to multiply with overflow"},
+      {[] { (void)rt::checked_add(check, max, 1); }, "attempt to add with overflow"},
+      {[] { (void)rt::add_at(check, max - 2, std::uint64_t{3}); }, "attempt to add with overflow"},
+      {[] { (void)rt::checked_sub(check, 0, 1); }, "attempt to subtract with overflow"},
+      {[] { (void)rt::sub_at(check, std::uint64_t{3}, std::uint64_t{4}); }, "attempt to subtract with overflow"},
+      {[] { (void)rt::sub_at(check, std::int64_t{0}, INT64_MIN); }, "attempt to subtract with overflow"},
+      {[] { (void)rt::sub_at(check, INT64_MIN, std::int64_t{1}); }, "attempt to subtract with overflow"},
+      {[] { (void)rt::mul_at(check, std::uint64_t{1} << 32, std::uint64_t{1} << 32); },
+       "attempt to multiply with overflow"},
   };
   for (const auto& c : cases) {
     const auto stop = stop_of(c.op);
@@ -44,17 +49,17 @@ TEST(Checked, OverflowStopsWithItsMessage) {
 }
 
 TEST(Checked, AtFormsNameTheCallerAndSharedRoutinesNameThemselves) {
-  const std::string add_here = where_stops([] { (void)rt::add_at(max, std::uint64_t{1}); });
-  const std::string add_there = where_stops([] { (void)rt::add_at(max, std::uint64_t{1}); });
+  const std::string add_here = where_stops([] { (void)rt::add_at(check, max, std::uint64_t{1}); });
+  const std::string add_there = where_stops([] { (void)rt::add_at(check, max, std::uint64_t{1}); });
   EXPECT_EQ(add_here.rfind("tests/checked_test.cpp:", 0), 0u) << add_here;
   EXPECT_NE(add_here, add_there);
 
-  const std::string shared_add = where_stops([] { (void)rt::checked_add(max, 1); });
-  EXPECT_EQ(shared_add, where_stops([] { (void)rt::checked_add(1, max); }));
+  const std::string shared_add = where_stops([] { (void)rt::checked_add(check, max, 1); });
+  EXPECT_EQ(shared_add, where_stops([] { (void)rt::checked_add(check, 1, max); }));
   EXPECT_EQ(shared_add.rfind("src/rt/checked.h:", 0), 0u) << shared_add;
 
-  const std::string shared_sub = where_stops([] { (void)rt::checked_sub(0, 1); });
-  EXPECT_EQ(shared_sub, where_stops([] { (void)rt::checked_sub(7, 9); }));
+  const std::string shared_sub = where_stops([] { (void)rt::checked_sub(check, 0, 1); });
+  EXPECT_EQ(shared_sub, where_stops([] { (void)rt::checked_sub(check, 7, 9); }));
   EXPECT_EQ(shared_sub.rfind("src/rt/checked.h:", 0), 0u) << shared_sub;
   EXPECT_NE(shared_add, shared_sub);
 }
@@ -72,7 +77,7 @@ std::string source_line(int number) {
 // name begins; both count from 1.
 TEST(Location, NamesTheFileLineAndColumnOfTheCall) {
   const int line = __LINE__ + 1;
-  const std::string where = where_stops([] { (void)rt::add_at(max, std::uint64_t{1}); });
+  const std::string where = where_stops([] { (void)rt::add_at(check, max, std::uint64_t{1}); });
   const std::string text = source_line(line);
   const std::size_t callee = text.find("rt::add_at(");
   ASSERT_NE(callee, std::string::npos) << text;

@@ -60,34 +60,24 @@ struct Stop {
 /// the identity `id`.
 [[noreturn]] void panic(Location where, std::string_view message, std::string_view detail = {}, StopId id = {});
 
-/// `panic` for the check `Check`: a function of its own for each check, so that the code of the
-/// check sets up no more for its stop than it did without an identity. Kept out of the dynamic
-/// symbol table, where each name costs every start a little time in the dynamic loader.
+/// `panic` for the check `Check`, with no detail: a function of its own for each check, so that
+/// the code of the check sets up no more for its stop than it would without an identity. Kept out
+/// of the dynamic symbol table, where each name costs every start a little time in the dynamic
+/// loader.
 template <std::uint32_t Check>
-[[noreturn, gnu::noinline, gnu::visibility("hidden")]] void panic_as(Location where, std::string_view message) {
+[[noreturn, gnu::noinline, gnu::visibility("hidden")]] void panic(CheckTag<Check> /*check*/, Location where,
+                                                                  std::string_view message) {
   panic(where, message, {}, StopId{Check, 0});
-}
-
-/// `panic` for a check that its tag names.
-template <std::uint32_t Check>
-[[noreturn]] void panic(Location where, std::string_view message, CheckTag<Check> /*check*/) {
-  panic_as<Check>(where, message);
 }
 
 /// The message of a lookup that must find a value and finds none.
 inline constexpr const char* none_found = "called `Option::unwrap()` on a `None` value";
 
-/// Returns `*found`, or stops the run when a lookup that must find a value found none.
-template <typename T>
-T& unwrap(T* found, Location where = Location::here()) {
-  if (found == nullptr) panic(where, none_found);
-  return *found;
-}
-
-/// `unwrap` for the check that `check` names.
+/// Returns `*found`, or stops the run with the check `check` when a lookup that must find a value
+/// found none.
 template <std::uint32_t Check, typename T>
 T& unwrap(CheckTag<Check> check, T* found, Location where = Location::here()) {
-  if (found == nullptr) panic(where, none_found, check);
+  if (found == nullptr) panic(check, where, none_found);
   return *found;
 }
 
