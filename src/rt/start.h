@@ -2,9 +2,6 @@
 // the exit status, 0 after a normal return and 101 after a fatal stop.
 #pragma once
 
-#include <memory>
-#include <type_traits>
-
 namespace rt {
 
 /// Exit status after a fatal stop.
@@ -14,14 +11,17 @@ inline constexpr int stopped_status = 101;
 /// `backtrace_variable` names the environment variable that asks a fatal stop for a backtrace.
 int start(const char* backtrace_variable, void (*run)(void* body), void* body);
 
-/// `start` for any callable `body` that takes nothing. It reaches start-up through a plain
-/// pointer, so that start-up stays one compiled function, not one per program.
+/// `start` for any callable `body` that takes nothing, a plain function included. It reaches
+/// start-up through a plain pointer, so that start-up stays one compiled function, not one per
+/// program.
 template <typename Body>
 int start(const char* backtrace_variable, Body&& body) {
-  using Callable = std::remove_reference_t<Body>;
+  // A local object that calls `body`: its address is an object pointer, whatever `body` is.
+  const auto call = [&body] { body(); };
+  using Call = decltype(call);
   return start(
-      backtrace_variable, [](void* b) { (*static_cast<Callable*>(b))(); },
-      const_cast<void*>(static_cast<const void*>(std::addressof(body))));
+      backtrace_variable, [](void* c) { (*static_cast<const Call*>(c))(); },
+      const_cast<void*>(static_cast<const void*>(&call)));
 }
 
 }  // namespace rt
