@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the driver as the list text and checks the outcome against the
-// reference model of the test tree: the same two report lines, or the same fatal stop with the
-// same message and location. The build's explanation of the list must name the same stop, or
-// none. Sanitizer reports and crashes are findings in their own right.
+// reference model of the test tree: the same two report lines, or a fatal stop of the same
+// identity, the same check at the same place in its walk. The build's verdict and explanation of
+// the list must name the same stop, or none. Sanitizer reports and crashes are findings in their
+// own right.
 //
 // tools/fuzz caps an input at 512 bytes, which leaves two things out of its reach: the sort's
 // bitmap on the heap (over 1024 values) and the line-feed count past its first block of 255 words
@@ -14,10 +15,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "checks.h"
 #include "list_check.h"
 #include "reference.h"
 #include "report.h"
+#include "stop.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ namespace {
   std::abort();
 }
 
-std::string show(const testing_support::Stopped& stop) { return "stop '" + stop.message + "' at " + stop.where; }
+std::string show(rt::StopId id) { return "check " + std::to_string(id.check) + " at " + std::to_string(id.at); }
 
 }  // namespace
 
@@ -43,22 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
 
   if (expected.report) {
-    if (stop) mismatch(text, *expected.report, show(*stop));
+    if (stop) mismatch(text, *expected.report, show(stop->id));
     if (report != *expected.report) mismatch(text, *expected.report, report);
   } else {
-    const auto want = testing_support::as_shipped(*expected.stop);
+    const rt::StopId want = tarvik::stop_id(expected.stop->check, expected.stop->at);
     if (!stop) mismatch(text, show(want), report);
-    if (*stop != want) mismatch(text, show(want), show(*stop));
+    if (stop->id != want) mismatch(text, show(want), show(stop->id));
   }
   // The build's check names the stop it explains by its identity, which must be the run's own.
   const auto verdict = tarvik::run_verdict(text);
-  if (verdict.stop.has_value() != stop.has_value())
-    mismatch(text, stop ? show(*stop) : "no stop", verdict.stop ? "a stop" : "no stop", "the build's verdict differs");
-  const rt::StopId run = verdict.stop ? verdict.stop->id : rt::StopId{};
+  const rt::StopId run = stop ? stop->id : rt::StopId{};
+  const rt::StopId verdict_id = verdict.stop ? verdict.stop->id : rt::StopId{};
+  if (verdict.stop.has_value() != stop.has_value() || verdict_id != run)
+    mismatch(text, stop ? show(run) : "no stop", verdict.stop ? show(verdict_id) : "no stop",
+             "the build's verdict differs");
   const rt::StopId explained = tarvik::explain_list(text, verdict).explained;
-  if (explained != run)
-    mismatch(text, "check " + std::to_string(run.check) + " at " + std::to_string(run.at),
-             "check " + std::to_string(explained.check) + " at " + std::to_string(explained.at),
-             "the list check explains another stop");
+  if (explained != run) mismatch(text, show(run), show(explained), "the list check explains another stop");
   return 0;
 }

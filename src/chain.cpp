@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "chain_internal.h"
 #include "rt/checked.h"
 #include "sort.h"
 
@@ -11,16 +12,15 @@ namespace {
 
 using u64 = std::uint64_t;
 
-// The census's map from step size to count. Only sizes 1 to 3 are ever tallied, so a direct
-// table serves; a count is at least 1 once its size has been walked, so 0 stands for no entry.
-// A built-in array, whose subscript takes the 64-bit step whatever the word size.
-using Tally = u64[4];
-
+// The tally's entry for `step`, or none for a size not walked, as a lookup in a map finds or
+// does not find it.
 u64* find(Tally& tally, u64 step) { return tally[step] == 0 ? nullptr : &tally[step]; }
 
 }  // namespace
 
-std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
+std::pair<u64, u64> solve_part1(std::span<const u64> folts) { return census_from(folts, {}); }
+
+std::pair<u64, u64> census_from(std::span<const u64> folts, const Tally& counted) {
   // The fold function advances the accumulator in place, so the tally passes from element to
   // element without being copied.
   struct Acc {
@@ -34,7 +34,7 @@ std::pair<u64, u64> solve_part1(std::span<const u64> folts) {
     acc.counts[x] = rt::add_at(tag<Check::census_count>, acc.counts[x], u64{1});
     acc.previous = elt;
   };
-  Acc acc{0, {}};
+  Acc acc{0, {counted[0], counted[1], counted[2], counted[3]}};
   for_each_at(folts, [&](u64 elt) { step(acc, elt); });
   Tally& counts = acc.counts;
 

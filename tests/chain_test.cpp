@@ -5,6 +5,8 @@
 #include <numeric>
 #include <vector>
 
+#include "chain_internal.h"
+#include "report.h"
 #include "rt/checked.h"
 #include "stop.h"
 
@@ -28,12 +30,16 @@ List iota(std::uint64_t first, std::uint64_t last) {
   return list;
 }
 
-// A list that must stop, with the message and the location of the stop.
+using tarvik::Check;
+using tarvik::stop_id;
+
+// A list that must stop, with the identity of its stop: the check and the place in its walk.
 struct StopCase {
   List folts;
-  const char* message;
-  std::string where;
+  rt::StopId id;
 };
+
+std::string show(rt::StopId id) { return std::to_string(id.check) + " at " + std::to_string(id.at); }
 
 // Runs `solve` on each case's list and compares the stop it ends in.
 template <typename Solve>
@@ -41,7 +47,7 @@ void expect_stops(const std::vector<StopCase>& cases, Solve solve) {
   for (const auto& c : cases) {
     const auto stop = stop_of([&] { (void)solve(c.folts); });
     ASSERT_TRUE(stop) << testing::PrintToString(c.folts);
-    EXPECT_EQ(*stop, (testing_support::Stopped{c.message, c.where})) << testing::PrintToString(c.folts);
+    EXPECT_EQ(show(stop->id), show(c.id)) << testing::PrintToString(c.folts);
   }
 }
 
@@ -51,6 +57,67 @@ std::string shared_add() {
 }
 std::string shared_sub() {
   return where_stops([] { (void)rt::checked_sub(rt::CheckTag<0>{}, 0, 1); });
+}
+
+// Each check once, by a list or, for the checks no list reaches, through the census's seam: the
+// identity it stops with, its message, and where it is written: at the shared routine for the
+// checks made by it, else at a line of its own.
+TEST(Stops, EachCheckStopsWithItsIdentityMessageAndPlace) {
+  static const tarvik::Tally near_max_ones = {0, max, 0, 0}, near_max_threes = {0, 1, 0, max};
+  const struct {
+    void (*run)();
+    rt::StopId id;
+    const char* message;
+    const char* file;  // Empty for a check made by a shared routine.
+    std::string (*shared)();
+  } cases[] = {
+      {[] { tarvik::make_report("1\n\n"); }, stop_id(Check::read_empty, 2),
+       "called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Empty }", "src/report.cpp:", nullptr},
+      {[] { tarvik::make_report("x\n"); }, stop_id(Check::read_invalid_digit, 0),
+       "called `Result::unwrap()` on an `Err` value: ParseIntError { kind: InvalidDigit }", "src/report.cpp:", nullptr},
+      {[] { tarvik::make_report("1\n99999999999999999999\n"); }, stop_id(Check::read_overflow, 2),
+       "called `Result::unwrap()` on an `Err` value: ParseIntError { kind: Overflow }", "src/report.cpp:", nullptr},
+      {[] {
+         tarvik::solve_part1(List{1, 4, 2});
+       },
+       stop_id(Check::census_order, 2), sub, "", shared_sub},
+      {[] {
+         tarvik::solve_part1(List{1, 5});
+       },
+       stop_id(Check::census_step, 1), unreachable, "src/chain.cpp:", nullptr},
+      {[] {
+         tarvik::census_from(List{3, 4}, near_max_ones);
+       },
+       stop_id(Check::census_count, 1), add, "src/chain.cpp:", nullptr},
+      {[] { tarvik::solve_part1(List{3}); }, stop_id(Check::census_ones), none, "src/chain.cpp:", nullptr},
+      {[] { tarvik::solve_part1(List{1}); }, stop_id(Check::census_threes), none, "src/chain.cpp:", nullptr},
+      {[] { tarvik::census_from(List{}, near_max_threes); }, stop_id(Check::census_last), add,
+       "src/chain.cpp:", nullptr},
+      {[] { tarvik::solve_part2(List{max}); }, stop_id(Check::paths_top), add, "", shared_add},
+      {[] { tarvik::solve_part2(List{sign_bit}); }, stop_id(Check::paths_move, 0), sub, "src/chain.cpp:", nullptr},
+      {[] { tarvik::solve_part2(iota(1, 74)); }, stop_id(Check::paths_sum, 74), add, "", shared_add},
+      {[] {
+         tarvik::census_line({std::uint64_t{1} << 32, std::uint64_t{1} << 32});
+       },
+       stop_id(Check::product), "attempt to multiply with overflow", "src/report.cpp:", nullptr},
+  };
+  std::vector<std::string> own;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(show(c.id));
+    const auto stop = stop_of(c.run);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(show(stop->id), show(c.id));
+    EXPECT_EQ(stop->message, c.message);
+    if (c.shared != nullptr) {
+      EXPECT_EQ(stop->where, c.shared());
+    } else {
+      EXPECT_EQ(stop->where.rfind(c.file, 0), 0u) << stop->where;
+      own.push_back(stop->where);
+    }
+  }
+  // The three parse kinds share one place, the reading of the list; every other check has its own.
+  std::sort(own.begin(), own.end());
+  EXPECT_EQ(std::unique(own.begin(), own.end()) - own.begin(), static_cast<std::ptrdiff_t>(own.size()) - 2);
 }
 
 TEST(SolvePart1, CountsOneStepsAndThreeSteps) {
@@ -69,24 +136,20 @@ TEST(SolvePart1, CountsOneStepsAndThreeSteps) {
 }
 
 TEST(SolvePart1, StopsAtTheFirstFailingCheck) {
-  const std::string key1 = where_stops([] { tarvik::solve_part1(List{3}); });
-  const std::string key3 = where_stops([] { tarvik::solve_part1(List{1}); });
-  const std::string step = where_stops([] { tarvik::solve_part1(List{4}); });
-  EXPECT_NE(key1, key3);
-  for (const auto& where : {key1, key3, step}) EXPECT_EQ(where.rfind("src/chain.cpp:", 0), 0u) << where;
-
+  const auto step = [](std::uint64_t at) { return stop_id(Check::census_step, at); };
   expect_stops(
       {
-          {{}, none, key1},
-          {{3, 6, 9}, none, key1},
-          {{2, 4, 6}, none, key1},
-          {{1, 2, 3}, none, key3},
-          {{1, 1}, unreachable, step},
-          {{0}, unreachable, step},
-          {{0, 1, 4}, unreachable, step},
-          {{1, 5}, unreachable, step},
-          {{1, 4, 2}, sub, shared_sub()},
-          {{5, 1}, unreachable, step},
+          {{}, stop_id(Check::census_ones)},
+          {{3, 6, 9}, stop_id(Check::census_ones)},
+          {{2, 4, 6}, stop_id(Check::census_ones)},
+          {{1, 2, 3}, stop_id(Check::census_threes)},
+          {{1, 1}, step(1)},
+          {{0}, step(0)},
+          {{0, 1, 4}, step(0)},
+          {{1, 5}, step(1)},
+          {{1, 2, 3, 4, 8}, step(4)},
+          {{1, 4, 2}, stop_id(Check::census_order, 2)},
+          {{5, 1}, step(0)},
       },
       tarvik::solve_part1);
 }
@@ -126,25 +189,25 @@ TEST(SolvePart2, CountsPathsForAnyList) {
 
 TEST(SolvePart2, ConsecutiveValuesReachTheTopOfTheRange) {
   EXPECT_EQ(tarvik::solve_part2(iota(1, 73)), 12903063846126135669u);
-  const auto stop = stop_of([] { tarvik::solve_part2(iota(1, 74)); });
-  ASSERT_TRUE(stop);
-  EXPECT_EQ(*stop, (testing_support::Stopped{add, shared_add()}));
+  expect_stops({{iota(1, 74), stop_id(Check::paths_sum, 74)}, {iota(0, 74), stop_id(Check::paths_sum, 0)}},
+               tarvik::solve_part2);
 }
 
+// A stop in a pass names the first copy of the pass's value in the sorted list, or the list's
+// length for the leading 0's own pass.
 TEST(SolvePart2, StopsOnOverflowAt2To63And2To64) {
-  const std::string move_check = where_stops([] { tarvik::solve_part2(List{sign_bit}); });
-  EXPECT_EQ(move_check.rfind("src/chain.cpp:", 0), 0u) << move_check;
-
+  const auto move = [](std::uint64_t at) { return stop_id(Check::paths_move, at); };
   expect_stops(
       {
-          {{max - 2}, add, shared_add()},
-          {{max}, add, shared_add()},
-          {{1, max - 1}, add, shared_add()},
-          {{sign_bit - 3}, sub, move_check},
-          {{sign_bit - 2}, sub, move_check},
-          {{sign_bit - 1}, sub, move_check},
-          {{sign_bit}, sub, move_check},
-          {{1, sign_bit + 1}, sub, move_check},
+          {{max - 2}, stop_id(Check::paths_top)},
+          {{max}, stop_id(Check::paths_top)},
+          {{1, max - 1}, stop_id(Check::paths_top)},
+          {{sign_bit - 3}, move(0)},
+          {{sign_bit - 2}, move(0)},
+          {{sign_bit - 1}, move(0)},
+          {{sign_bit}, move(0)},
+          {{sign_bit, 5, sign_bit}, move(1)},
+          {{1, sign_bit + 1}, move(1)},
       },
       tarvik::solve_part2);
 }

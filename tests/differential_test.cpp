@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "chain.h"
-#include "checks.h"
+#include "list_check_internal.h"
 #include "reference.h"
 #include "report.h"
+#include "stop.h"
 
-using reference::Check;
-using testing_support::as_shipped;
-using testing_support::location_of;
+using tarvik::Check;
 using testing_support::stop_of;
 
 namespace {
@@ -69,7 +68,11 @@ List random_list(std::mt19937_64& rng) {
 
 std::string describe(const List& list) { return testing::PrintToString(list); }
 
-std::string show(const testing_support::Stopped& stop) { return "'" + stop.message + "' at " + stop.where; }
+// A stop's identity, the check by its name and the place in its walk, which is what the
+// program and the model are compared by.
+std::string show(Check check, std::uint64_t at) { return tarvik::check_name(check) + " at " + std::to_string(at); }
+std::string show(const testing_support::Stopped& stop) { return show(static_cast<Check>(stop.id.check), stop.id.at); }
+std::string show(const reference::Stop& stop) { return show(stop.check, stop.at); }
 
 TEST(Differential, SolvePart2MatchesTheLiteralWalk) {
   std::mt19937_64 rng(20261220);
@@ -85,7 +88,10 @@ TEST(Differential, SolvePart2MatchesTheLiteralWalk) {
     const auto stop = stop_of([&] { got = tarvik::solve_part2(list); });
     std::uint64_t got_sorted = 0;
     const auto stop_sorted = stop_of([&] { got_sorted = tarvik::solve_part2(sorted); });
-    ASSERT_EQ(stop, stop_sorted) << describe(list);
+    ASSERT_EQ(stop.has_value(), stop_sorted.has_value()) << describe(list);
+    if (stop) {
+      ASSERT_EQ(show(*stop), show(*stop_sorted)) << describe(list);
+    }
     ASSERT_EQ(got, got_sorted) << describe(list);
     if (expected.value) {
       ASSERT_FALSE(stop) << describe(list) << " stopped with " << stop->message;
@@ -94,20 +100,22 @@ TEST(Differential, SolvePart2MatchesTheLiteralWalk) {
       ++seen[straddles ? "value across 2^63" : *expected.value == 0 ? "no path" : "paths"];
     } else {
       ASSERT_TRUE(stop) << describe(list) << " returned " << got;
-      ASSERT_EQ(*stop, as_shipped(*expected.stop))
-          << describe(list) << " stopped with " << show(*stop) << ", not " << show(as_shipped(*expected.stop));
+      ASSERT_EQ(show(*stop), show(*expected.stop)) << describe(list);
       const bool upper_pass =
           expected.stop->check == Check::paths_move &&
           std::any_of(list.begin(), list.end(), [](auto v) { return v > sign_bit; }) &&
           std::none_of(list.begin(), list.end(), [](auto v) { return v >= sign_bit - 3 && v < sign_bit; });
       const bool upper_run = std::count_if(list.begin(), list.end(), [](auto v) { return v - sign_bit < 100; }) >= 60;
-      ++seen[std::string(reference::name(expected.stop->check)) + (upper_pass ? " from above" : "") +
+      ++seen[tarvik::check_name(expected.stop->check) + (upper_pass ? " from above" : "") +
              (upper_run ? " in a run above 2^63" : "")];
     }
   }
   // The generator must have reached every way the walk can end.
-  for (const char* kind : {"paths", "no path", "value across 2^63", "paths top", "paths move", "paths move from above",
-                           "paths sum", "paths move from above in a run above 2^63", "paths sum in a run above 2^63"})
+  const std::string top = tarvik::check_name(Check::paths_top), move = tarvik::check_name(Check::paths_move),
+                    sum = tarvik::check_name(Check::paths_sum);
+  for (const std::string& kind :
+       {std::string("paths"), std::string("no path"), std::string("value across 2^63"), top, move, move + " from above",
+        sum, move + " from above in a run above 2^63", sum + " in a run above 2^63"})
     EXPECT_GE(seen[kind], 20) << kind;
 }
 
@@ -129,19 +137,20 @@ TEST(Differential, SolvePart1MatchesTheLiteralFold) {
       ++seen["counts"];
     } else {
       ASSERT_TRUE(stop) << describe(list);
-      ASSERT_EQ(*stop, as_shipped(*expected.stop)) << describe(list);
-      ++seen[reference::name(expected.stop->check)];
+      ASSERT_EQ(show(*stop), show(*expected.stop)) << describe(list);
+      ++seen[tarvik::check_name(expected.stop->check)];
     }
   }
-  for (const char* kind : {"counts", "census order", "census step", "census key 1", "census key 3"})
-    EXPECT_GE(seen[kind], 20) << kind;
+  EXPECT_GE(seen["counts"], 20);
+  for (const Check check : {Check::census_order, Check::census_step, Check::census_ones, Check::census_threes})
+    EXPECT_GE(seen[tarvik::check_name(check)], 20) << tarvik::check_name(check);
 }
 
 // Whole runs over list texts long enough for the sort's bitmap on the heap and the line-feed
 // count's later blocks, which the fuzzer's inputs of at most 512 bytes do not reach, and with every
-// path of the reader among their lines: chains of one- to three-steps,
-// shuffled, some spoilt by a repeat, a gap, a large or a zero value, written with the line forms
-// the reader accepts.
+// path of the reader among their lines: chains of one- to three-steps, shuffled, some spoilt by
+// a repeat, a gap, a large or a zero value, or by lines that do not read, written with the line
+// forms the reader accepts. The run and the model are compared by the identity of their stop.
 TEST(Differential, WholeRunMatchesTheReferenceOnLongLists) {
   std::mt19937_64 rng(20261221);
   const auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); };
@@ -150,7 +159,7 @@ TEST(Differential, WholeRunMatchesTheReferenceOnLongLists) {
     List list;
     // Mostly three-steps: every one-step can double the count of paths, which must stay below 2^64.
     for (std::uint64_t v = 0, n = 900 + pick(1400); n-- > 0;) list.push_back(v += pick(32) == 0 ? 1u : 3u);
-    switch (pick(6)) {
+    switch (pick(7)) {
       case 0:
         list[static_cast<std::size_t>(pick(list.size()))] = list[static_cast<std::size_t>(pick(list.size()))];
         break;  // a repeat: the sort's bitmap gives up, the census stops
@@ -167,13 +176,24 @@ TEST(Differential, WholeRunMatchesTheReferenceOnLongLists) {
         break;  // a chain the census accepts
     }
     std::shuffle(list.begin(), list.end(), rng);
-    std::string text;
+    std::vector<std::string> lines;
     for (const auto v : list) {
       const char* const leads[] = {"", "", "", "+", "00"};
-      const char* const ends[] = {"\n", "\n", "\n", "\r\n"};
-      text += leads[pick(5)] + std::to_string(v) + ends[pick(4)];
+      lines.push_back(leads[pick(5)] + std::to_string(v));
     }
-    if (pick(3) == 0) text.pop_back();  // no line feed after the last line
+    if (pick(4) == 0) {
+      // Lines that do not read, of each kind, anywhere: the first of them stops the run.
+      const char* const bad[] = {
+          "", "+", "\r", "x", "1 ", "-1", "++1", "99999999999999999999", "1844674407370955161x6"};
+      for (std::uint64_t n = 1 + pick(3); n-- > 0;)
+        lines[static_cast<std::size_t>(pick(lines.size()))] = bad[pick(std::size(bad))];
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+      const char* const ends[] = {"\n", "\n", "\n", "\r\n"};
+      text += line + ends[pick(4)];
+    }
+    if (pick(3) == 0 && !lines.back().empty()) text.pop_back();  // no line feed after the last line
 
     const reference::Run expected = reference::run(text);
     std::string got;
@@ -187,27 +207,13 @@ TEST(Differential, WholeRunMatchesTheReferenceOnLongLists) {
       ++seen["report"];
     } else {
       ASSERT_TRUE(stop) << list.size() << " values returned " << got;
-      ASSERT_EQ(*stop, as_shipped(*expected.stop));
-      ++seen["stop"];
+      ASSERT_EQ(show(*stop), show(*expected.stop));
+      ++seen[tarvik::check_name(expected.stop->check)];
     }
   }
   EXPECT_GE(seen["report"], 10);
-  EXPECT_GE(seen["stop"], 10);
-}
-
-TEST(Checks, LocationsAreDistinctWhereTheChecksAre) {
-  EXPECT_EQ(location_of(Check::paths_top), location_of(Check::paths_sum));  // both the shared addition
-  EXPECT_TRUE(location_of(Check::paths_top).starts_with("src/rt/checked.h:"));
-  EXPECT_TRUE(location_of(Check::census_order).starts_with("src/rt/checked.h:"));
-  EXPECT_TRUE(location_of(Check::parse).starts_with("src/report.cpp:"));
-  const Check own[] = {Check::census_step, Check::census_key1, Check::census_key3, Check::paths_move};
-  for (const Check a : own) {
-    EXPECT_TRUE(location_of(a).starts_with("src/chain.cpp:")) << location_of(a);
-    for (const Check b : own)
-      if (a != b) {
-        EXPECT_NE(location_of(a), location_of(b));
-      }
-  }
+  for (const Check check : {Check::read_empty, Check::read_invalid_digit, Check::read_overflow, Check::census_step})
+    EXPECT_GE(seen[tarvik::check_name(check)], 3) << tarvik::check_name(check);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <map>
 #include <new>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "list_check_internal.h"
+#include "reference.h"
 #include "stops.h"
 
 namespace {
@@ -287,6 +289,49 @@ TEST(ExplainList, NamesTheStepOrCountThatStopsTheRun) {
 // The explanation is checked against the program's run on lists made to reach every check it can
 // reach: steps of 0 to 5, zeros, runs long enough to overflow the path count, bad lines among good
 // ones, in shuffled order. Both name the same stop by its identity, not only by its message.
+// Checks that each finding's line holds what the finding says it does, read by the reference
+// model: a line that does not read, of the kind named, failing at the column named; or each value
+// that the finding names on a line.
+void expect_lines_hold_findings(const std::vector<std::string>& lines, const tarvik::Explanation& e) {
+  static const std::regex on_line("(\\d+) on line (\\d+)");
+  static const std::regex is_here("^(\\d+) is here$");
+  static const std::regex kind_named("\\[(\\w+)\\]");
+  const auto line_at = [&](std::uint64_t number) {
+    const std::string& raw = lines.at(static_cast<std::size_t>(number - 1));
+    return raw.ends_with('\r') ? raw.substr(0, raw.size() - 1) : raw;
+  };
+  for (const Finding& f : e.findings) {
+    SCOPED_TRACE(f.text);
+    if (f.line == 0) continue;
+    const std::string line = line_at(f.line);
+    if (f.text.starts_with("line " + std::to_string(f.line) + " does not read ")) {
+      const auto read = reference::read_line(line);
+      ASSERT_TRUE(read.stop) << line;
+      std::smatch bracket;
+      ASSERT_TRUE(std::regex_search(f.text, bracket, kind_named));
+      const std::string kind = bracket[1];
+      EXPECT_EQ(read.stop->message, parse + kind + " }");
+      const auto at = static_cast<std::size_t>(f.column);
+      if (kind == "InvalidDigit") {
+        ASSERT_LE(at, line.size());
+        const char c = line[at - 1];
+        EXPECT_TRUE((c < '0' || c > '9') && !(at == 1 && c == '+')) << "column " << at << " of " << line;
+      } else if (kind == "Overflow") {
+        EXPECT_TRUE(reference::read_line(line.substr(0, at)).stop) << "column " << at << " of " << line;
+        EXPECT_FALSE(reference::read_line(line.substr(0, at - 1)).stop) << "column " << at << " of " << line;
+      } else {
+        EXPECT_TRUE(line.empty() || line == "+") << line;
+      }
+    }
+    std::smatch named;
+    for (auto it = f.text.cbegin(); std::regex_search(it, f.text.cend(), named, on_line); it = named.suffix().first)
+      EXPECT_EQ(reference::read_line(line_at(std::stoull(named[2]))).value, std::stoull(named[1]));
+    if (std::regex_search(f.text, named, is_here)) {
+      EXPECT_EQ(reference::read_line(line).value, std::stoull(named[1]));
+    }
+  }
+}
+
 TEST(ExplainList, NamesTheStopOfTheProgramsOwnRunOnGeneratedLists) {
   std::mt19937_64 random(15);
   const std::vector<std::string> bad = {"", "+", "\r", "x", " 1", "1 ", "-1", "++1", "1\r", "18446744073709551616"};
@@ -306,7 +351,10 @@ TEST(ExplainList, NamesTheStopOfTheProgramsOwnRunOnGeneratedLists) {
     const auto verdict = run_verdict(text);
     const rt::StopId run = verdict.stop ? verdict.stop->id : rt::StopId{};
     ++stops[run.check];
-    EXPECT_EQ(show(explain_list(text, verdict).explained), show(run)) << testing::PrintToString(text);
+    SCOPED_TRACE(testing::PrintToString(text));
+    const auto e = explain_list(text, verdict);
+    EXPECT_EQ(show(e.explained), show(run));
+    expect_lines_hold_findings(lines, e);
   }
   // Every kind of ending that a list can reach was reached.
   for (const Check check : {Check::none, Check::read_empty, Check::read_invalid_digit, Check::read_overflow,

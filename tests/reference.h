@@ -1,5 +1,6 @@
 // A reference model of the whole run, written from the rules alone and kept apart from the
-// shipped code: the literal algorithms, quadratic path count included, and the line reader.
+// shipped code: the literal algorithms, quadratic path count included, and the line reader. It
+// shares only the names of the checks with the program.
 #pragma once
 
 #include <cstdint>
@@ -9,29 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "stops.h"
+
 namespace reference {
 
-/// The check that ended a run; tests map each to the location that the shipped code names.
-enum class Check {
-  parse,             // reading a line
-  census_order,      // the census's subtraction (shared checked subtraction)
-  census_step,       // a step outside 1 to 3
-  census_increment,  // a step count passing 2^64 - 1
-  census_key1,       // no one-step walked
-  census_key3,       // no three-step walked
-  census_last_step,  // the three-step count plus one
-  paths_top,         // the top value (shared checked addition)
-  paths_move,        // the move test's signed subtraction
-  paths_sum,         // a pass's sum (shared checked addition)
-  product,           // the product of the census pair
-};
-
-/// The check's name, for messages.
-const char* name(Check check);
-
+/// A stop as the model works it out: its message, and the identity the program would give it,
+/// the check by the program's name for it and the position in its walk. Only the names of the
+/// checks are the program's; which one stops a run, and where, the model decides on its own.
 struct Stop {
   std::string message;
-  Check check;
+  tarvik::Check check;
+  std::uint64_t at = 0;
   bool operator==(const Stop&) const = default;
 };
 

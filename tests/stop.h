@@ -9,11 +9,12 @@
 
 namespace testing_support {
 
-/// A fatal stop as tests compare it: the message and the location as "file:line:column".
+/// A fatal stop as tests see it: the message, the location as "file:line:column", and the
+/// identity, which says which check stopped the run and where in its walk.
 struct Stopped {
   std::string message;
   std::string where;
-  bool operator==(const Stopped&) const = default;
+  rt::StopId id;
 };
 
 inline std::string to_string(rt::Location at) {
@@ -27,7 +28,7 @@ std::optional<Stopped> stop_of(F&& f) {
   try {
     f();
   } catch (const rt::Stop& stop) {
-    return Stopped{std::string(stop.message()), to_string(stop.where)};
+    return Stopped{std::string(stop.message()), to_string(stop.where), stop.id};
   }
   return std::nullopt;
 }
