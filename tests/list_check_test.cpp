@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "list_check_internal.h"
+#include "process.h"
 #include "reference.h"
 #include "stops.h"
 
@@ -509,6 +510,33 @@ TEST(VerdictOutput, NamesTheRunsStop) {
   EXPECT_EQ(tarvik::verdict_output("l.txt", *stop, false),
             "l.txt: warning: running tarvik stops: panicked at '" + unreachable + "', " + at +
                 ", exit status 101; the check has not the memory to say where in the list or why\n");
+}
+
+// The build's check as a program: it writes its verdict for the package step, and a verdict it
+// cannot write ends it with status 2 and the reason, whatever the list, so that no package step
+// trusts a verdict that is not there.
+TEST(ListCheckProgram, EndsWithStatus2WhenItCannotWriteItsVerdict) {
+  const std::string name = testing_support::temp_file("l.txt");
+  const std::string missing = testing_support::temp_file("") + ".d/verdict";
+  const struct {
+    std::string list, verdict_file;
+    int status;
+    std::string err_starts;
+  } cases[] = {
+      {"1\n4\n", "/dev/full", 2, "/dev/full: No space left on device\n"},
+      {"1\n5\n", "/dev/full", 2, "/dev/full: No space left on device\n"},
+      {"1\n4\n", missing, 2, missing + ": No such file or directory\n"},
+      {"1\n4\n", testing_support::temp_file(""), 0, ""},
+      {"1\n5\n", testing_support::temp_file(""), 0, "l.txt:2:1: warning: a gap"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list + " into " + c.verdict_file);
+    const auto ended =
+        testing_support::run({TARVIK_LIST_CHECK, "warn", testing_support::temp_file(c.list), name, c.verdict_file});
+    EXPECT_TRUE(ended.exited);
+    EXPECT_EQ(ended.code, c.status) << ended.err;
+    EXPECT_EQ(ended.err.substr(0, c.err_starts.size()), c.err_starts);
+  }
 }
 
 }  // namespace

@@ -209,15 +209,6 @@ TEST(Program, WritesEachReportLineInOneWrite) {
             "write(1, \"Number of paths possible : 4\\n\", 29) = 29\n");
 }
 
-TEST(Program, InterruptedWriteIsRetried) {
-  const auto ended =
-      testing_support::run_injecting_write_faults("error=EINTR:when=1", {TARVIK_FROM_FILE, temp_file("1\n2\n3\n6\n")});
-  if (!ended) GTEST_SKIP() << testing_support::strace_unavailable;
-  EXPECT_EQ(ended->code, 0) << ended->err;
-  EXPECT_EQ(ended->out, "Counts : (3, 2), solution 6\nNumber of paths possible : 4\n");
-  EXPECT_EQ(ended->err, "");
-}
-
 TEST(Program, ShippedBinaryAnswersForItsBuiltInList) {
 #if !TARVIK_LIST_BUILT_IN
   GTEST_SKIP() << "the build embeds " TARVIK_LIST_PATH " (TARVIK_LIST), not the built-in list";

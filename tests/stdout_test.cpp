@@ -334,12 +334,12 @@ TEST(LineWriter, PartialWriteIsContinuedNeverDropped) {
   }
 }
 
-// Interrupted writes are retried however many come in a row, and do not count as a failure that
-// the next print would report: both report lines, and a clean exit.
+// Interrupted writes are retried, one alone or however many come in a row, and do not count as a
+// failure that the next print would report: both report lines, and a clean exit.
 TEST(LineWriter, InterruptedWritesInARowAreRetried) {
   if (!testing_support::strace_can_trace()) GTEST_SKIP() << testing_support::strace_unavailable;
   const std::string list = testing_support::temp_file("1\n2\n3\n6\n");
-  for (const char* when : {"when=1..2", "when=2..3", "when=1..3", "when=1+2"}) {
+  for (const char* when : {"when=1", "when=1..2", "when=2..3", "when=1..3", "when=1+2"}) {
     SCOPED_TRACE(when);
     const auto ended =
         testing_support::run_injecting_write_faults(std::string("error=EINTR:") + when, {TARVIK_FROM_FILE, list});
