@@ -6,7 +6,6 @@
 #include <map>
 #include <new>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -290,13 +289,27 @@ TEST(ExplainList, NamesTheStepOrCountThatStopsTheRun) {
 // The explanation is checked against the program's run on lists made to reach every check it can
 // reach: steps of 0 to 5, zeros, runs long enough to overflow the path count, bad lines among good
 // ones, in shuffled order. Both name the same stop by its identity, not only by its message.
+// The numbers that `text` writes just before each `marker` (as "12 on line 3" before " on line"),
+// each with the number written just after it, if any.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> numbers_around(const std::string& text,
+                                                                    const std::string& marker) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> found;
+  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+    std::size_t from = at;
+    while (from != 0 && text[from - 1] >= '0' && text[from - 1] <= '9') --from;
+    const std::size_t after = at + marker.size();
+    std::size_t to = after;
+    while (to != text.size() && text[to] >= '0' && text[to] <= '9') ++to;
+    if (from == at) continue;
+    found.emplace_back(std::stoull(text.substr(from, at - from)), to == after ? 0 : std::stoull(text.substr(after)));
+  }
+  return found;
+}
+
 // Checks that each finding's line holds what the finding says it does, read by the reference
 // model: a line that does not read, of the kind named, failing at the column named; or each value
 // that the finding names on a line.
 void expect_lines_hold_findings(const std::vector<std::string>& lines, const tarvik::Explanation& e) {
-  static const std::regex on_line("(\\d+) on line (\\d+)");
-  static const std::regex is_here("^(\\d+) is here$");
-  static const std::regex kind_named("\\[(\\w+)\\]");
   const auto line_at = [&](std::uint64_t number) {
     const std::string& raw = lines.at(static_cast<std::size_t>(number - 1));
     return raw.ends_with('\r') ? raw.substr(0, raw.size() - 1) : raw;
@@ -308,9 +321,9 @@ void expect_lines_hold_findings(const std::vector<std::string>& lines, const tar
     if (f.text.starts_with("line " + std::to_string(f.line) + " does not read ")) {
       const auto read = reference::read_line(line);
       ASSERT_TRUE(read.stop) << line;
-      std::smatch bracket;
-      ASSERT_TRUE(std::regex_search(f.text, bracket, kind_named));
-      const std::string kind = bracket[1];
+      const std::size_t open = f.text.find(" ["), close = f.text.find(']', open);
+      ASSERT_NE(close, std::string::npos);
+      const std::string kind = f.text.substr(open + 2, close - open - 2);
       EXPECT_EQ(read.stop->message, parse + kind + " }");
       const auto at = static_cast<std::size_t>(f.column);
       if (kind == "InvalidDigit") {
@@ -324,11 +337,10 @@ void expect_lines_hold_findings(const std::vector<std::string>& lines, const tar
         EXPECT_TRUE(line.empty() || line == "+") << line;
       }
     }
-    std::smatch named;
-    for (auto it = f.text.cbegin(); std::regex_search(it, f.text.cend(), named, on_line); it = named.suffix().first)
-      EXPECT_EQ(reference::read_line(line_at(std::stoull(named[2]))).value, std::stoull(named[1]));
-    if (std::regex_search(f.text, named, is_here)) {
-      EXPECT_EQ(reference::read_line(line).value, std::stoull(named[1]));
+    for (const auto& [value, number] : numbers_around(f.text, " on line "))
+      EXPECT_EQ(reference::read_line(line_at(number)).value, value);
+    if (f.text.ends_with(" is here")) {
+      EXPECT_EQ(reference::read_line(line).value, std::stoull(f.text));
     }
   }
 }

@@ -37,8 +37,8 @@ Outcome<T> capture(F f) {
 std::vector<std::pair<std::string, u64>> lines_at(std::string_view text) {
   std::vector<std::pair<std::string, u64>> lines;
   std::string current;
-  u64 start = 0;
-  for (u64 i = 0; i != text.size(); ++i) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i != text.size(); ++i) {
     if (text[i] == '\n') {
       lines.emplace_back(current, start);
       current.clear();
@@ -81,7 +81,7 @@ std::pair<u64, u64> count_steps(const std::vector<u64>& sorted) {
   std::map<u64, u64> counts;
   u64 previous = 0;
   // A stop in the walk names the element it stopped at by its place in the list.
-  for (u64 at = 0; at != sorted.size(); ++at) {
+  for (std::size_t at = 0; at != sorted.size(); ++at) {
     const u64 elt = sorted[at];
     if (elt < previous) throw Stop{"attempt to subtract with overflow", Check::census_order, at};
     const u64 x = elt - previous;
