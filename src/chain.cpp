@@ -1,6 +1,7 @@
 #include "chain.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "chain_internal.h"
@@ -12,17 +13,17 @@ namespace {
 
 using u64 = std::uint64_t;
 
-// The tally's entry for `step`, or none for a size not walked, as a lookup in a map finds or
-// does not find it.
+// The tally's entry for `step`, or none for a size not walked, as a lookup in a map finds it.
 u64* find(Tally& tally, u64 step) { return tally[step] == 0 ? nullptr : &tally[step]; }
+// The census's walk for a list it passes whole (below).
+bool count_passing_walk(std::span<const u64> folts, Tally& counts);
 
 }  // namespace
 
 std::pair<u64, u64> solve_part1(std::span<const u64> folts) { return census_from(folts, {}); }
 
 std::pair<u64, u64> census_from(std::span<const u64> folts, const Tally& counted) {
-  // The fold function advances the accumulator in place, so the tally passes from element to
-  // element without being copied.
+  // The fold advances the accumulator in place: the tally is never copied from element to element.
   struct Acc {
     u64 previous;
     Tally counts;
@@ -35,7 +36,7 @@ std::pair<u64, u64> census_from(std::span<const u64> folts, const Tally& counted
     acc.previous = elt;
   };
   Acc acc{0, {counted[0], counted[1], counted[2], counted[3]}};
-  for_each_at(folts, [&](u64 elt) { step(acc, elt); });
+  if (!count_passing_walk(folts, acc.counts)) for_each_at(folts, [&](u64 elt) { step(acc, elt); });
   Tally& counts = acc.counts;
 
   const u64 ones = rt::unwrap(tag<Check::census_ones>, find(counts, 1));
@@ -70,8 +71,9 @@ struct Bounds {
 
 // One pass per distinct value, from the top down. `Straddles` says whether the chain has values
 // on both sides of 2^63, the only case with subtraction checks to make; the common chain that lies
-// wholly below is walked without them.
-template <bool Straddles>
+// wholly below is walked without them. `Distinct` says that no value repeats, as in every chain
+// the census accepts: no copies to count.
+template <bool Straddles, bool Distinct>
 u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
   const u64 top = bounds.top;
   // Only the three nearest distinct values above the current one can lie within 3 of it. Those
@@ -80,6 +82,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
   Memo nearest{top, 1, 1}, middle{top, 1, 0}, farthest{top, 1, 0};
   const auto add_paths = [&](u64 count, const Memo& above, bool foltage_upper) {
     if (Straddles && (above.value >= sign_bit) != foltage_upper) return count;
+    if constexpr (Distinct) return rt::checked_add(tag<Check::paths_sum>, count, above.paths);
     u64 copy = above.copies;  // At least 1.
     do count = rt::checked_add(tag<Check::paths_sum>, count, above.paths);
     while (--copy != 0);
@@ -110,7 +113,8 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
     while (end != sorted.begin()) {
       const u64 foltage = *--end;
       u64 copies = 1;
-      while (end != sorted.begin() && *(end - 1) == foltage) --end, ++copies;
+      if constexpr (!Distinct)
+        while (end != sorted.begin() && *(end - 1) == foltage) --end, ++copies;
       pass(foltage, copies);
     }
     // The leading 0 is one more copy of any zeros in the list; nothing lies below 0 to count its
@@ -142,7 +146,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
 //   foltage, which is why a distance of exactly 2^63 up to the top value passes.
 // The leading 0 and the top value need not be stored: the walk over `sorted` takes them as given,
 // and a list that is already sorted is walked where it lies, with no copy.
-u64 count_paths(std::span<const u64> sorted) {
+u64 count_paths(std::span<const u64> sorted, bool distinct) {
   const u64 top = rt::checked_add(tag<Check::paths_top>, sorted.empty() ? 0 : sorted.back(), 3);
 
   const auto split = std::partition_point(sorted.begin(), sorted.end(), [](u64 v) { return v < sign_bit; });
@@ -150,16 +154,48 @@ u64 count_paths(std::span<const u64> sorted) {
   const bool has_upper = split != sorted.end() || top >= sign_bit;
   const u64 upper_min = split != sorted.end() ? *split : top;
   const Bounds bounds{top, lower_max, upper_min};
-  return has_upper ? walk_passes<true>(sorted, bounds) : walk_passes<false>(sorted, bounds);
+  if (distinct) return has_upper ? walk_passes<true, true>(sorted, bounds) : walk_passes<false, true>(sorted, bounds);
+  return has_upper ? walk_passes<true, false>(sorted, bounds) : walk_passes<false, false>(sorted, bounds);
 }
 
 }  // namespace
 
 u64 solve_part2(std::span<const u64> folts) {
-  if (std::is_sorted(folts.begin(), folts.end())) return count_paths(folts);
+  // The first value not above the one before it, if any, in the one look at the order that the
+  // walk needs: a list ascending with no repeat is walked with no copies to count.
+  const auto not_above = std::adjacent_find(folts.begin(), folts.end(), std::greater_equal<>());
+  if (not_above == folts.end()) return count_paths(folts, true);
+  if (std::is_sorted(not_above, folts.end())) return count_paths(folts, false);
   std::vector<u64> sorted(folts.begin(), folts.end());
   sort_ascending(sorted);
-  return count_paths(sorted);
+  return count_paths(sorted, false);
 }
+
+namespace {
+
+// The census's walk over a list that passes every check of it, as every list that the census
+// accepts does: its steps counted in registers, with no count waiting for the store of the one
+// before, and no count's overflow possible, as is made sure once for the whole list. It counts
+// nothing and says no at the first step that would stop the walk, or where a count could pass the
+// bound; the checked walk then runs in its place, and stops where the first check fails.
+bool count_passing_walk(std::span<const u64> folts, Tally& counts) {
+  const u64 room = ~u64{0} - folts.size();
+  if (counts[1] > room || counts[2] > room || counts[3] > room) return false;
+  u64 previous = 0, ones = 0, twos = 0, threes = 0;
+  for (const u64 elt : folts) {
+    // Below or equal to the element before it, or more than 3 above it: the checked walk stops here.
+    if (elt <= previous || elt - previous > 3) return false;
+    ones += elt - previous == 1;
+    twos += elt - previous == 2;
+    threes += elt - previous == 3;
+    previous = elt;
+  }
+  counts[1] += ones;
+  counts[2] += twos;
+  counts[3] += threes;
+  return true;
+}
+
+}  // namespace
 
 }  // namespace tarvik

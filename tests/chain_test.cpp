@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "chain_internal.h"
@@ -148,10 +149,42 @@ TEST(SolvePart1, StopsAtTheFirstFailingCheck) {
           {{0, 1, 4}, step(0)},
           {{1, 5}, step(1)},
           {{1, 2, 3, 4, 8}, step(4)},
+          {{1, 2, 3, 3}, step(3)},
+          {{1, 2, 3, 6, 5}, stop_id(Check::census_order, 4)},
+          {{1, 2, max}, step(2)},
           {{1, 4, 2}, stop_id(Check::census_order, 2)},
           {{5, 1}, step(0)},
       },
       tarvik::solve_part1);
+}
+
+// The census counts from a tally with room for every step of the list in a walk of its own, and
+// from one that a step of the list may pass in the checked walk, which stops at that step.
+TEST(CensusFrom, CountsUpToTheLargestValueAndStopsPastIt) {
+  const List ones = {1, 2, 3, 4, 5, 8};  // Five one-steps and one of 3 in six: room for six counts.
+  const struct {
+    std::uint64_t ones_counted;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> counts;
+    std::uint64_t stops_at;
+  } cases[] = {
+      {max - 6, {{max - 1, 2}}, 0},
+      {max - 5, {{max, 2}}, 0},
+      {max - 4, std::nullopt, 4},
+      {max, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ones_counted);
+    const tarvik::Tally counted = {0, c.ones_counted, 0, 0};
+    std::pair<std::uint64_t, std::uint64_t> got;
+    const auto stop = stop_of([&] { got = tarvik::census_from(ones, counted); });
+    if (c.counts) {
+      ASSERT_FALSE(stop);
+      EXPECT_EQ(got, *c.counts);
+    } else {
+      ASSERT_TRUE(stop);
+      EXPECT_EQ(show(stop->id), show(stop_id(Check::census_count, c.stops_at)));
+    }
+  }
 }
 
 TEST(SolvePart2, CountsPathsForAnyList) {
@@ -175,6 +208,9 @@ TEST(SolvePart2, CountsPathsForAnyList) {
       {{1, 1}, 2},
       {{1, 1, 2}, 3},
       {{3, 1, 2, 1}, 6},
+      {{1, 2, 3, 3}, 8},
+      {{1, 1, 2, 3}, 6},
+      {{1, 2, 4, 7, 7}, 6},
       {{2, 2, 2, 2, 2}, 5},
       {{0}, 1},
       {{0, 0}, 1},
