@@ -1,7 +1,6 @@
 #include "chain.h"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 #include "chain_internal.h"
@@ -163,7 +162,7 @@ u64 count_paths(std::span<const u64> sorted, bool distinct) {
 u64 solve_part2(std::span<const u64> folts) {
   // The first value not above the one before it, if any, in the one look at the order that the
   // walk needs: a list ascending with no repeat is walked with no copies to count.
-  const auto not_above = std::adjacent_find(folts.begin(), folts.end(), std::greater_equal<>());
+  const auto not_above = std::adjacent_find(folts.begin(), folts.end(), [](u64 a, u64 b) { return a >= b; });
   if (not_above == folts.end()) return count_paths(folts, true);
   if (std::is_sorted(not_above, folts.end())) return count_paths(folts, false);
   std::vector<u64> sorted(folts.begin(), folts.end());

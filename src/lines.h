@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rt/fatal.h"
+#include "sort.h"
 #include "stops.h"
 
 namespace tarvik {
@@ -66,17 +67,34 @@ struct StopReading {
   [[noreturn]] void operator()(TooManyLines too_many, rt::Location where) const;
 };
 
-/// Reads each line of `text` as a foltage, in order. Lines are the pieces cut at line feeds, a
-/// last piece only if not empty, each without one trailing carriage return. At a line that does
-/// not read, `fail(UnreadLine, where)` gives the value to go on with, or stops; at a list too long
-/// for a vector, `fail(TooManyLines, where)` is called before any line is read, and nothing is
-/// read when it returns. Compiled for the program's action and for the list check's
-/// (`RecordUnreadable`, in lines_internal.h).
-template <typename Fail = StopReading>
-std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail = {},
+/// Where `read_list` puts each value beside the list: nowhere.
+struct NoMarks {
+  void begin(std::size_t /*lines*/) const {}
+  void operator()(std::uint64_t /*value*/) const {}
+};
+
+/// Where the program's run puts each value beside the list: the bitmap sort's marks, so that the
+/// sort need not read the list again.
+struct MarkForSort {
+  BitmapMarks* marks;
+
+  void begin(std::size_t lines) const { begin_marks(*marks, lines); }
+  void operator()(std::uint64_t value) const { mark(*marks, value); }
+};
+
+/// Reads each line of `text` as a foltage, in order, and hands each value to `mark` as well. Lines
+/// are the pieces cut at line feeds, a last piece only if not empty, each without one trailing
+/// carriage return. At a line that does not read, `fail(UnreadLine, where)` gives the value to go
+/// on with, or stops; at a list too long for a vector, `fail(TooManyLines, where)` is called before
+/// any line is read, and nothing is read when it returns. Compiled for the program's action, with
+/// and without marks, and for the list check's (`RecordUnreadable`, in lines_internal.h).
+template <typename Fail = StopReading, typename Mark = NoMarks>
+std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail = {}, const Mark& mark = {},
                                      rt::Location where = rt::Location::here());
 
 extern template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail,
-                                                     rt::Location where);
+                                                     const NoMarks& mark, rt::Location where);
+extern template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail,
+                                                     const MarkForSort& mark, rt::Location where);
 
 }  // namespace tarvik

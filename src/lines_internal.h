@@ -79,6 +79,6 @@ struct [[gnu::visibility("hidden")]] RecordUnreadable {
 };
 
 extern template std::vector<std::uint64_t> read_list(std::string_view text, const RecordUnreadable& fail,
-                                                     rt::Location where);
+                                                     const NoMarks& mark, rt::Location where);
 
 }  // namespace tarvik

@@ -13,18 +13,18 @@ namespace tarvik {
 
 ReportLine census_line(std::pair<std::uint64_t, std::uint64_t> counts) {
   const std::uint64_t product = rt::mul_at(tag<Check::product>, counts.first, counts.second);
-  ReportLine line;
-  line << "Counts : (" << counts.first << ", " << counts.second << "), solution " << product << rt::end_line;
-  return line;
+  return ReportLine{} << "Counts : (" << counts.first << ", " << counts.second << "), solution " << product
+                      << rt::end_line;
 }
 
 Report make_report(std::string_view input) {
-  std::vector<std::uint64_t> folts = read_list(input);
-  return report_of(folts);
+  BitmapMarks marks;  // Set as the list is read, so that its sort need not read it again.
+  std::vector<std::uint64_t> folts = read_list(input, StopReading{}, MarkForSort{&marks});
+  return report_of(folts, &marks);
 }
 
-Report report_of(std::span<std::uint64_t> folts) {
-  sort_ascending(folts);
+Report report_of(std::span<std::uint64_t> folts, const BitmapMarks* marks) {
+  sort_ascending(folts, marks);
 
   const auto counts = solve_part1(folts);
   const std::uint64_t counts2 = solve_part2(folts);

@@ -32,6 +32,14 @@ void radix_sort(std::span<std::uint64_t> values, std::uint64_t varying) {
   if (from.data() != values.data()) std::copy(from.begin(), from.end(), values.begin());
 }
 
+// Writes the values whose bits are set, up to `high`, over `values`, in ascending order.
+void fill_from_bits(std::span<std::uint64_t> values, const std::uint64_t* bits, std::uint64_t high) {
+  std::uint64_t* out = values.data();
+  for (std::size_t w = 0; w <= high / 64; ++w)
+    for (std::uint64_t set = bits[w]; set != 0; set &= set - 1)
+      *out++ = w * 64 + static_cast<std::uint64_t>(std::countr_zero(set));
+}
+
 }  // namespace
 
 // Distinct values below 4n, for a list of n values, are sorted by setting one bit per value in a
@@ -67,15 +75,26 @@ bool bitmap_sort(std::span<std::uint64_t> values) {
     word |= bit;
     high = std::max(high, v);
   }
-  std::uint64_t* out = values.data();
-  for (std::size_t w = 0; w <= high / 64; ++w)
-    for (std::uint64_t set = bits[w]; set != 0; set &= set - 1)
-      *out++ = w * 64 + static_cast<std::uint64_t>(std::countr_zero(set));
+  fill_from_bits(values, bits, high);
   return true;
 }
 
-void sort_ascending(std::span<std::uint64_t> values) {
+void begin_marks(BitmapMarks& marks, std::size_t count) {
+  marks = {};
+  if (count < fewest_marked) return;
+  marks.limit = std::uint64_t{4} * count;
+  marks.bits = std::make_unique<std::uint64_t[]>(static_cast<std::size_t>((marks.limit + 63) / 64));
+  marks.usable = true;
+}
+
+void sort_ascending(std::span<std::uint64_t> values, const BitmapMarks* marks) {
   const std::size_t n = values.size();
+  // Marks set as the list was read stand for the bitmap sort's first pass, where every value of
+  // the list found a bit of its own.
+  if (marks != nullptr && marks->usable && marks->marked == n) {
+    fill_from_bits(values, marks->bits.get(), marks->high);
+    return;
+  }
   if (n < 2 || bitmap_sort(values)) return;
   std::uint64_t any = 0;
   std::uint64_t all = ~std::uint64_t{0};
