@@ -173,23 +173,26 @@ u64 solve_part2(std::span<const u64> folts) {
 namespace {
 
 // The census's walk over a list that passes every check of it, as every list that the census
-// accepts does: its steps counted in registers, with no count waiting for the store of the one
-// before, and no count's overflow possible, as is made sure once for the whole list. It counts
-// nothing and says no at the first step that would stop the walk, or where a count could pass the
-// bound; the checked walk then runs in its place, and stops where the first check fails.
+// accepts does. Such a list climbs from 0 to its largest value in steps of 1 to 3, so the steps
+// add up to the largest value and number as many as the values: counting the steps of 3 alone
+// tells how many there are of 1 and of 2. No count can pass the bound either, as is made sure once
+// for the whole list. The walk counts nothing and says no at the first step that would stop the
+// walk, or where a count could pass the bound; the checked walk then runs in its place, and stops
+// where the first check fails.
 bool count_passing_walk(std::span<const u64> folts, Tally& counts) {
-  const u64 room = ~u64{0} - folts.size();
+  const u64 n = folts.size();
+  const u64 room = ~u64{0} - n;
   if (counts[1] > room || counts[2] > room || counts[3] > room) return false;
-  u64 previous = 0, ones = 0, twos = 0, threes = 0;
+  u64 previous = 0, threes = 0;
   for (const u64 elt : folts) {
     // Below or equal to the element before it, or more than 3 above it: the checked walk stops here.
     if (elt <= previous || elt - previous > 3) return false;
-    ones += elt - previous == 1;
-    twos += elt - previous == 2;
     threes += elt - previous == 3;
     previous = elt;
   }
-  counts[1] += ones;
+  // The steps: ones + twos + threes = n, and ones + 2 twos + 3 threes = the largest value.
+  const u64 twos = previous - n - 2 * threes;
+  counts[1] += n - twos - threes;
   counts[2] += twos;
   counts[3] += threes;
   return true;

@@ -214,7 +214,7 @@ CutLine cut_line(std::string_view text, std::size_t start) {
 }
 
 template <typename Fail, typename Mark>
-std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail, const Mark& mark, rt::Location where) {
+std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail, Mark mark, rt::Location where) {
   std::vector<std::uint64_t> folts;
   // One value a line, a last line without its line feed included. Counted exactly rather than
   // bounded: a bound would reserve address space several times the list for short lines, which a
@@ -250,14 +250,15 @@ std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail, co
     mark(folts.back());
     start = text.data() + cut.next;
   }
+  mark.end(folts.size());
   return folts;
 }
 
-template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail, const NoMarks& mark,
+template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail, NoMarks mark,
                                               rt::Location where);
-template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail, const MarkForSort& mark,
+template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail, MarkForSort mark,
                                               rt::Location where);
-template std::vector<std::uint64_t> read_list(std::string_view text, const RecordUnreadable& fail, const NoMarks& mark,
+template std::vector<std::uint64_t> read_list(std::string_view text, const RecordUnreadable& fail, NoMarks mark,
                                               rt::Location where);
 
 }  // namespace tarvik

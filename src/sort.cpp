@@ -92,7 +92,7 @@ void sort_ascending(std::span<std::uint64_t> values, const BitmapMarks* marks) {
   // Marks set as the list was read stand for the bitmap sort's first pass, where every value of
   // the list found a bit of its own.
   if (marks != nullptr && marks->usable && marks->marked == n) {
-    fill_from_bits(values, marks->bits.get(), marks->high);
+    fill_from_bits(values, marks->bits.get(), marks->limit - 1);
     return;
   }
   if (n < 2 || bitmap_sort(values)) return;

@@ -13,38 +13,34 @@
 namespace tarvik {
 
 /// The bitmap sort's marks for a long list, set value by value as the list is read, so that the
-/// sort need not read the list again: one bit a value below four times their count, the largest
-/// value marked, and whether every value so far has found a bit of its own.
+/// sort need not read the list again: one bit a value below their limit, four times the count, and
+/// whether every one of the `marked` values found a bit of its own.
 struct BitmapMarks {
   std::unique_ptr<std::uint64_t[]> bits;
   std::uint64_t limit = 0;
-  std::uint64_t high = 0;
   std::size_t marked = 0;
   bool usable = false;
 };
 
-/// The fewest values whose marks are worth their allocation: a shorter list's bitmap fits the sort's
-/// stack, and is set by the sort itself.
+/// The fewest values whose marks are worth their allocation: a shorter list's bitmap fits the
+/// sort's stack, and is set by the sort itself.
 inline constexpr std::size_t fewest_marked = 1025;
 
 /// Makes `marks` ready for a list of at most `count` values, or leaves them unusable for a short
-/// one; values up to four times `count` then find a bit.
+/// one; values below four times `count` then find a bit.
 void begin_marks(BitmapMarks& marks, std::size_t count);
 
-/// Marks `value`, which the list holds next; a repeat, or a value past the limit, leaves the marks
-/// unusable, and the sort then works from the list.
-inline void mark(BitmapMarks& marks, std::uint64_t value) {
-  if (!marks.usable) return;
-  if (value >= marks.limit) {
-    marks.usable = false;
-    return;
-  }
-  std::uint64_t& word = marks.bits[static_cast<std::size_t>(value / 64)];
-  const std::uint64_t bit = std::uint64_t{1} << (value % 64);
-  marks.usable = (word & bit) == 0;
+/// Marks `value` in `bits`, below `limit`, and returns whether it found a bit of its own: no
+/// repeat, and below the limit. With no branch, so that a value that misses costs what one that
+/// finds does; one past the limit marks bit 0, which does no harm, since the marks are then unusable.
+inline bool mark(std::uint64_t* bits, std::uint64_t limit, std::uint64_t value) {
+  const bool below = value < limit;
+  const std::uint64_t at = below ? value : 0;
+  std::uint64_t& word = bits[static_cast<std::size_t>(at / 64)];
+  const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+  const bool own = (word & bit) == 0;
   word |= bit;
-  marks.high = std::max(marks.high, value);
-  ++marks.marked;
+  return below && own;
 }
 
 /// Sorts `values` ascending as unsigned 64-bit integers; from `marks`, where they were set as the
