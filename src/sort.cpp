@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "rt/alloc_failure.h"
+
 namespace tarvik {
 namespace {
 
@@ -83,7 +85,12 @@ void begin_marks(BitmapMarks& marks, std::size_t count) {
   marks = {};
   if (count < fewest_marked) return;
   marks.limit = std::uint64_t{4} * count;
-  marks.bits = std::make_unique<std::uint64_t[]>(static_cast<std::size_t>((marks.limit + 63) / 64));
+  // Zeroed by calloc, which takes fresh pages from the kernel as they are, already zero: a page
+  // is then resident only once a value marks a bit in it, and values far below the limit, as in
+  // every chain the census accepts, leave the top of the bitmap untouched.
+  const auto words = static_cast<std::size_t>((marks.limit + 63) / 64);
+  marks.bits.reset(static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t))));
+  if (marks.bits == nullptr) rt::allocation_failed(words, sizeof(std::uint64_t));
   marks.usable = true;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 
@@ -16,7 +17,11 @@ namespace tarvik {
 /// sort need not read the list again: one bit a value below their limit, four times the count, and
 /// whether every one of the `marked` values found a bit of its own.
 struct BitmapMarks {
-  std::unique_ptr<std::uint64_t[]> bits;
+  /// Gives the bitmap back to the C library, which gave it zeroed.
+  struct Free {
+    void operator()(std::uint64_t* block) const { std::free(block); }
+  };
+  std::unique_ptr<std::uint64_t[], Free> bits;
   std::uint64_t limit = 0;
   std::size_t marked = 0;
   bool usable = false;
