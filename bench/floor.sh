@@ -38,7 +38,7 @@ for ((i = 0; i < runs; ++i)); do
 done | awk '{ t = $2 - $1; f = $3 - $2; print t / f, t * 1000, f * 1000 }' | sort -n |
   awk -v runs="$runs" '{ r[NR] = $1; t[NR] = $2; f[NR] = $3 }
     END { m = int((NR + 1) / 2)
-          printf "median of %d runs: tarvik / floor = %.3f (tarvik %.1f ms, floor %.1f ms; target: at most 1.3)\n",
+          printf "median of %d runs: tarvik / floor = %.3f (tarvik %.1f ms, floor %.1f ms; target: at most 1.2)\n",
                  runs, r[m], t[m], f[m] }'
 
 echo "peak resident: $(peak_kib "$tarvik") KiB (target: $memory_target = $(memory_target_kib "$list" "$n") KiB)"
