@@ -90,9 +90,7 @@ struct MarkForSort {
     limit = marks->limit;
     usable = marks->usable;
   }
-  void operator()(std::uint64_t value) {
-    if (usable) usable = mark(bits, limit, value);
-  }
+  void operator()(std::uint64_t value) { usable &= mark(bits, limit, value); }
   void end(std::size_t values) {
     marks->usable = usable;
     marks->marked = values;

@@ -97,10 +97,17 @@ void begin_marks(BitmapMarks& marks, std::size_t count) {
 void sort_ascending(std::span<std::uint64_t> values, const BitmapMarks* marks) {
   const std::size_t n = values.size();
   // Marks set as the list was read stand for the bitmap sort's first pass, where every value of
-  // the list found a bit of its own.
+  // the list found a bit of its own: all below the limit, and as many bits set as values, none
+  // marked twice. The count reads the bitmap alone, a sixteenth of the list.
   if (marks != nullptr && marks->usable && marks->marked == n) {
-    fill_from_bits(values, marks->bits.get(), marks->limit - 1);
-    return;
+    const std::uint64_t* const bits = marks->bits.get();
+    std::size_t set = 0;
+    for (std::size_t w = 0, words = static_cast<std::size_t>((marks->limit + 63) / 64); w != words; ++w)
+      set += static_cast<std::size_t>(std::popcount(bits[w]));
+    if (set == n) {
+      fill_from_bits(values, bits, marks->limit - 1);
+      return;
+    }
   }
   if (n < 2 || bitmap_sort(values)) return;
   std::uint64_t any = 0;

@@ -15,7 +15,7 @@ namespace tarvik {
 
 /// The bitmap sort's marks for a long list, set value by value as the list is read, so that the
 /// sort need not read the list again: one bit a value below their limit, four times the count, and
-/// whether every one of the `marked` values found a bit of its own.
+/// whether every one of the `marked` values lay below it.
 struct BitmapMarks {
   /// Gives the bitmap back to the C library, which gave it zeroed.
   struct Free {
@@ -35,17 +35,13 @@ inline constexpr std::size_t fewest_marked = 1025;
 /// one; values below four times `count` then find a bit.
 void begin_marks(BitmapMarks& marks, std::size_t count);
 
-/// Marks `value` in `bits`, below `limit`, and returns whether it found a bit of its own: no
-/// repeat, and below the limit. With no branch, so that a value that misses costs what one that
-/// finds does; one past the limit marks bit 0, which does no harm, since the marks are then unusable.
+/// Marks `value` in `bits` where it lies below `limit`, and says whether it does. A repeat is not
+/// told here, where the test would cost every value, but by the sort, from the count of the bits
+/// set: one fewer than the values for each repeat.
 inline bool mark(std::uint64_t* bits, std::uint64_t limit, std::uint64_t value) {
-  const bool below = value < limit;
-  const std::uint64_t at = below ? value : 0;
-  std::uint64_t& word = bits[static_cast<std::size_t>(at / 64)];
-  const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-  const bool own = (word & bit) == 0;
-  word |= bit;
-  return below && own;
+  if (value >= limit) return false;
+  bits[static_cast<std::size_t>(value / 64)] |= std::uint64_t{1} << (value % 64);
+  return true;
 }
 
 /// Sorts `values` ascending as unsigned 64-bit integers; from `marks`, where they were set as the

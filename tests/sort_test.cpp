@@ -93,15 +93,16 @@ TEST(SortAscending, BitmapEdgesMatchTheStandardSort) {
 }
 
 // Marks set as a list is read stand for the bitmap's first pass where the list is long enough and
-// every value found a bit of its own below four times the lines read; anything else leaves the
-// marks unusable, and the list is sorted from itself. Either way the list ends sorted.
+// every value lies below four times the lines read; anything else leaves the marks unusable. A
+// repeat leaves them usable, one bit short, and the sort must tell it and sort the list from
+// itself: taken from the marks, the list would lose a value. Either way the list ends sorted.
 TEST(SortAscending, FromMarksSetAsTheListIsRead) {
   const List long_chain = shuffled_chain(tarvik::fewest_marked);
   struct Case {
     std::string name;
     List list;
     bool last_line_feed;
-    bool usable;
+    bool usable;  // Whether every value lay below the limit, in a list long enough for marks.
   };
   const std::size_t n = long_chain.size();
   const std::uint64_t limit = 4 * (n + 1);  // One line more than the values: the last line feed's.
@@ -114,8 +115,8 @@ TEST(SortAscending, FromMarksSetAsTheListIsRead) {
       {"the limit itself", with(long_chain, 3, limit), true, false},
       {"the limit without a last line feed", with(long_chain, 3, limit - 4), false, false},
       {"a repeat of the largest value, last",
-       with(long_chain, n - 1, *std::max_element(long_chain.begin(), long_chain.end())), true, false},
-      {"a repeat, last", with(long_chain, n - 1, long_chain[0]), true, false},
+       with(long_chain, n - 1, *std::max_element(long_chain.begin(), long_chain.end())), true, true},
+      {"a repeat, last", with(long_chain, n - 1, long_chain[0]), true, true},
       {"a value near 2^64, last", with(long_chain, n - 1, UINT64_MAX - 1), true, false},
   };
   for (const auto& c : cases) {
