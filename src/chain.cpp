@@ -11,15 +11,15 @@ namespace tarvik {
 namespace {
 
 using u64 = std::uint64_t;
-
-// The tally's entry for `step`, or none for a size not walked, as a lookup in a map finds it.
+// The tally's entry for `step`, or none for a size not walked, as a lookup in a map finds it; and
+// the census's walk for a list that it passes whole (defined below).
 u64* find(Tally& tally, u64 step) { return tally[step] == 0 ? nullptr : &tally[step]; }
-// The census's walk for a list it passes whole (below).
 bool count_passing_walk(std::span<const u64> folts, Tally& counts);
 
 }  // namespace
 
-std::pair<u64, u64> solve_part1(std::span<const u64> folts) { return census_from(folts, {}); }
+// A frame of its own, even where the build inlines across files, so that a backtrace names the census.
+[[gnu::noinline]] std::pair<u64, u64> solve_part1(std::span<const u64> folts) { return census_from(folts, {}); }
 
 std::pair<u64, u64> census_from(std::span<const u64> folts, const Tally& counted) {
   // The fold advances the accumulator in place: the tally is never copied from element to element.
