@@ -251,12 +251,24 @@ chmod 000 "$work/open/secret.txt"
 if ((EUID != 0)); then
   refused "an unreadable list" "TARVIK_LIST names a file that cannot be read, '$work/open/secret.txt': Permission denied" \
     cmake "${plain[@]}" -DTARVIK_LIST="$work/open/secret.txt"
-elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-  refused "an unreadable list" "TARVIK_LIST names a file that cannot be read, '$work/open/secret.txt': Permission denied" \
-    setpriv --reuid=65534 --regid=65534 --clear-groups cmake -S "$source_dir" -B "$work/open/build" -G Ninja \
-    -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF -DTARVIK_LIST="$work/open/secret.txt"
-else
+elif ! setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
   leave_out "the unreadable list, since setpriv cannot change to an unprivileged user here"
+elif ! setpriv --reuid=65534 --regid=65534 --clear-groups test -w "$work/open" -a -x "$work/open"; then
+  leave_out "the unreadable list, since an unprivileged user cannot reach the scratch folder $work/open"
+else
+  # The unprivileged user configures a copy of the sources that configuring reads when the tree
+  # itself lies out of its reach (a clone in a folder of mode 0700).
+  unprivileged_source=$source_dir
+  if ! setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$source_dir/CMakeLists.txt"; then
+    unprivileged_source="$work/open/source"
+    mkdir "$unprivileged_source"
+    cp -R "$source_dir/CMakeLists.txt" "$source_dir/cmake" "$source_dir/src" "$source_dir/doc" \
+      "$source_dir/packaging" "$unprivileged_source/"
+    chmod -R a+rX "$unprivileged_source"
+  fi
+  refused "an unreadable list" "TARVIK_LIST names a file that cannot be read, '$work/open/secret.txt': Permission denied" \
+    setpriv --reuid=65534 --regid=65534 --clear-groups cmake -S "$unprivileged_source" -B "$work/open/build" -G Ninja \
+    -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF -DTARVIK_LIST="$work/open/secret.txt"
 fi
 chmod 700 "$work"
 refused "a path starting with ~" "no shell expanded its '~', since CMake read it: write \$HOME" \
