@@ -119,6 +119,7 @@ rows=(
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r what text at message <<<"$row"
+  # shellcheck disable=SC2059 # the rows write their texts as printf formats, escapes and all
   printf "$text" >"$list"
   if ! build; then
     fail "$what: the build failed: $(cat "$work/build.log")"
@@ -338,7 +339,7 @@ least_limit() {  # list, test of the check's outcome: the least limit in KiB, to
 gives_the_verdict() { ((checked == 1)) && said "$work/check.log" "running tarvik stops"; }
 completes() { ((checked == 0)); }
 high=$(least_limit "$work/million-gap.txt" gives_the_verdict)
-check $high "$work/million-gap.txt"
+check "$high" "$work/million-gap.txt"
 ((checked == 1)) && grep -qE '^large(:[0-9]+:[0-9]+)?: error: ' "$work/check.log" &&
   said "$work/check.log" "running tarvik stops" ||
   fail "at the least limit for a verdict, $high KiB, error mode did not fail naming the stop: $(head -c 400 "$work/check.log")"

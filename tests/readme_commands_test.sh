@@ -116,6 +116,7 @@ required=$( (sed -nE 's|^([^/]+)/.*|\1/|p' <<<"$tracked" | sort -u; grep -E '^to
 while read -r path; do
   found=0
   for entry in $mapped; do
+    # shellcheck disable=SC2053 # an entry may be a pattern, as src/report.*
     [[ $path == $entry || ${path%/} == "${entry%/}" ]] && found=1
   done
   ((found)) || fail "the source map in $contributing does not name $path"
@@ -125,7 +126,7 @@ done <<<"$required"
 suites=$(grep -vE '^[[:space:]]*(#|$)' tools/suites.txt | awk '{ print $1 }')
 listed_suites=$(sed -n '/^| Suite |/,/^$/p' "$contributing" | sed -nE 's/^\| `([^`]+)` \|.*/\1/p')
 [[ -n "$suites" && "$suites" == "$listed_suites" ]] ||
-  fail "$contributing lists the suites $(echo $listed_suites); tools/suites.txt runs $(echo $suites)"
+  fail "$contributing lists the suites $(tr '\n' ' ' <<<"$listed_suites"); tools/suites.txt runs $(tr '\n' ' ' <<<"$suites")"
 
 ((failures == 0)) || exit 1
 echo "the documents name $named presets and table rows and $paths files, each as it is, and every suite; the manual page rebuilds as the README does"

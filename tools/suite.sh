@@ -12,6 +12,7 @@
 #
 # The caller runs without `set -e`: a failing suite must not end the list.
 # TARVIK_CHECK_VERBOSE=1 shows each suite's output as it runs, not only when it fails.
+# shellcheck shell=bash
 
 # The one folder that this deletes and writes, always this one, under the current folder.
 check_logs=build-check
