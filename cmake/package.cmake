@@ -34,7 +34,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Before anything is packaged, the package step names the list it embeds and refuses one whose
 # run stops, as the build's check found; TARVIK_PACKAGE_STOPPING_LIST packages it all the same.
 option(TARVIK_PACKAGE_STOPPING_LIST "Package a list whose run stops instead of printing its two lines" OFF)
-tarvik_shown_path("${TARVIK_LIST_SHOWN}" CPACK_TARVIK_LIST)
+set(CPACK_TARVIK_LIST "${TARVIK_LIST_SHOWN}")
 set(CPACK_TARVIK_VERDICT "${TARVIK_LIST_VERDICT}")
 set(CPACK_TARVIK_UNCHECKED "${TARVIK_LIST_UNCHECKED}")
 set(CPACK_TARVIK_PACKAGE_STOPPING_LIST "${TARVIK_PACKAGE_STOPPING_LIST}")
