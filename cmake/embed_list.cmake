@@ -197,15 +197,38 @@ function(tarvik_say_list list copy built_in)
   endif()
 endfunction()
 
+# `out` is the record of a list: the SHA-256 of `file`'s bytes and, on a line of its own, that of
+# `shown`, each line ended. The package step compares records, so that one names one list's
+# contents under one name.
+function(tarvik_list_record file shown out)
+  file(SHA256 "${file}" contents)
+  string(SHA256 name "${shown}")
+  set(${out} "${contents}\n${name}\n" PARENT_SCOPE)
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  # The build's step, run as a script with -DSTEP=copy -DPATH_FILE=... -DCOPY=... -DBUILT_IN=0|1
-  # -DLIMIT=bytes: the copy brought up to date.
+  # The build's steps, each run as a script with -DSTEP=...:
+  #   copy:    -DPATH_FILE=... -DCOPY=... -DBUILT_IN=0|1 -DLIMIT=bytes, the copy brought up to date;
+  #   program: -DCOPY=... -DSHOWN_FILE=... -DRECORD=..., after the program is linked, the record of
+  #            the list it embeds;
+  #   verdict: -DCOPY=... -DSHOWN_FILE=... -DCHECKED=... -DVERDICT=..., after the check, the
+  #            checker's verdict in CHECKED sealed with the record of the list it checked.
   if(STEP STREQUAL "copy")
     file(READ "${PATH_FILE}" list)
     tarvik_copy_list("${list}" "${COPY}" changed ${LIMIT} "${list}")
     if(changed)
       tarvik_say_list("${list}" "${COPY}" ${BUILT_IN})
     endif()
+  elseif(STEP STREQUAL "program")
+    file(READ "${SHOWN_FILE}" shown)
+    tarvik_list_record("${COPY}" "${shown}" record)
+    file(WRITE "${RECORD}" "${record}")
+  elseif(STEP STREQUAL "verdict")
+    file(READ "${SHOWN_FILE}" shown)
+    tarvik_list_record("${COPY}" "${shown}" record)
+    file(READ "${CHECKED}" checked)
+    file(WRITE "${VERDICT}.part" "${record}${checked}")
+    file(RENAME "${VERDICT}.part" "${VERDICT}")
   else()
     message(FATAL_ERROR "cmake/embed_list.cmake: no step '${STEP}'")
   endif()
@@ -300,9 +323,11 @@ function(tarvik_embed_list folder built_in)
 endfunction()
 
 # Has the build check the list with `checker`, the program's own code run on the copy, before
-# `target` is built, as TARVIK_LIST_CHECK says: warn, error or off. Sets in the caller
-# TARVIK_LIST_VERDICT, the file where the check leaves its verdict for the package step, and
-# TARVIK_LIST_UNCHECKED, why no verdict is made, when none is.
+# `target` is built, as TARVIK_LIST_CHECK says: warn, error or off, and record, whenever `target`
+# is linked, the list it embeds. Sets in the caller TARVIK_LIST_PROGRAM, the file of that record,
+# TARVIK_LIST_VERDICT, the file where the check leaves its verdict, sealed with the record of the
+# list it checked, and TARVIK_LIST_UNCHECKED, why no verdict is made, when none is: the package
+# step compares the three.
 function(tarvik_check_list checker target)
   set(mode "${TARVIK_LIST_CHECK}")
   # Matched as a whole: a regular expression's `$` would also take a value that ends in a line feed.
@@ -312,6 +337,14 @@ function(tarvik_check_list checker target)
   endif()
   get_filename_component(folder "${TARVIK_LIST_COPY}" DIRECTORY)
   set(verdict "${folder}/list-verdict.txt")
+  set(program "${folder}/list-program.txt")
+  # Within one build the copy is brought up to date before the program is compiled and stays so
+  # until it is linked: the copy then is what the program embeds.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -DSTEP=program "-DCOPY=${TARVIK_LIST_COPY}" "-DSHOWN_FILE=${TARVIK_LIST_SHOWN_FILE}"
+            "-DRECORD=${program}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+    VERBATIM)
+  set(TARVIK_LIST_PROGRAM "${program}" PARENT_SCOPE)
   set(TARVIK_LIST_VERDICT "${verdict}" PARENT_SCOPE)
   set(TARVIK_LIST_UNCHECKED "" PARENT_SCOPE)
   if(mode STREQUAL "off")
@@ -335,8 +368,12 @@ function(tarvik_check_list checker target)
   if(CMAKE_CROSSCOMPILING AND TARVIK_TARGET_RUNS_HERE)
     set(run_checker "$<TARGET_FILE:${checker}>")
   endif()
+  # The verdict of a check that fails, or of an earlier list, is gone before the check starts.
   add_custom_command(OUTPUT "${stamp}" "${verdict}"
-    COMMAND ${run_checker} ${mode} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_SHOWN_FILE}" "${verdict}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${verdict}"
+    COMMAND ${run_checker} ${mode} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_SHOWN_FILE}" "${verdict}.checked"
+    COMMAND "${CMAKE_COMMAND}" -DSTEP=verdict "-DCOPY=${TARVIK_LIST_COPY}" "-DSHOWN_FILE=${TARVIK_LIST_SHOWN_FILE}"
+            "-DCHECKED=${verdict}.checked" "-DVERDICT=${verdict}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
     DEPENDS ${checker} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_SHOWN_FILE}"
     COMMENT "Checking the list"

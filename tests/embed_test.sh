@@ -487,33 +487,81 @@ else
   grep -q "emulated: .*tarvik_list_check" "$work/emulated" || fail "the checker did not run through the emulator"
 fi
 
-# The package step names the list it embeds and refuses one whose run stops, unless
-# TARVIK_PACKAGE_STOPPING_LIST is on; without a verdict, it says the list was not checked.
+# The package step packages exactly the program that the build made from the list it names, with
+# that list's verdict, and names it. Each sequence is a row of steps: `configure LIST CHECK
+# STOPPING`, `build`, or `package OUTCOME`, OUTCOME being what cpack must do: `completes`,
+# `unchecked` or `stops` (packaged, saying so), `refuses` (the list's run stops) or `first` (the
+# build has not caught up: build first). A packaged program must answer as its list does, and
+# may stop only with TARVIK_PACKAGE_STOPPING_LIST on. The lists lie in a folder whose name holds
+# what CPack's configuration could misread: a quote, `${HOME}`, a semicolon, a backslash, a blank
+# and a literal \n.
 if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null; then
-  package() {  # configure arguments...; cpack's output in package.log, its status in $packaged
-    configure "$@"
-    cmake --build "$work/build" >"$work/build.log" 2>&1 || fail "the build for the package failed: $(cat "$work/build.log")"
-    set +e
-    (cd "$work/build" && cpack -G DEB) >"$work/package.log" 2>&1
-    packaged=$?
-    set -e
-    rm -f "$work/build/"*.deb
-  }
-  printf '1\n5\n' >"$list"
-  package -DTARVIK_LIST="$list" -DTARVIK_LIST_CHECK=warn -DTARVIK_PACKAGE_STOPPING_LIST=OFF
-  ((packaged != 0)) && said "$work/package.log" "The package would embed the list '$list', whose run stops (panicked at '$unreachable'" ||
-    fail "a list whose run stops was packaged: $(cat "$work/package.log")"
-  said "$work/package.log" "-DTARVIK_PACKAGE_STOPPING_LIST=ON" || fail "the refusal does not name its option"
-  package -DTARVIK_PACKAGE_STOPPING_LIST=ON
-  ((packaged == 0)) && said "$work/package.log" "The package embeds the list '$list', whose run stops" ||
-    fail "TARVIK_PACKAGE_STOPPING_LIST=ON did not package the list: $(cat "$work/package.log")"
-  package -DTARVIK_PACKAGE_STOPPING_LIST=OFF -DTARVIK_LIST_CHECK=off
-  ((packaged == 0)) && said "$work/package.log" "The package embeds the list '$list', which was not checked: TARVIK_LIST_CHECK is off" ||
-    fail "an unchecked list was not packaged as unchecked: $(cat "$work/package.log")"
-  printf '1\n2\n3\n6\n' >"$list"
-  package -DTARVIK_LIST_CHECK=warn
-  ((packaged == 0)) && said "$work/package.log" "The package embeds the list '$list', whose run prints its two lines" ||
-    fail "a good list was not packaged, or not named: $(cat "$work/package.log")"
+  lists="$work/p\"k\${HOME};b\\s d\\n"
+  mkdir -p "$lists"
+  printf '1\n2\n3\n6\n' >"$lists/good.txt"
+  printf '1\n4\n' >"$lists/other.txt"
+  printf '1\n5\n' >"$lists/stops.txt"
+  sequences=(
+    "configure good warn OFF; build; package completes; configure stops off OFF; build; package unchecked; configure stops warn OFF; package first; build; package refuses"
+    "configure good warn OFF; build; configure other warn OFF; package first; build; package completes"
+    "configure good warn OFF; build; edit good; package first; build; package completes"
+    "configure stops warn ON; build; package stops; configure stops warn OFF; package refuses; configure good off OFF; package first; build; package unchecked"
+  )
+  for sequence in "${sequences[@]}"; do
+    rm -rf "$work/package"
+    IFS=';' read -ra steps <<<"$sequence"
+    for step in "${steps[@]}"; do
+      read -r action what check stopping <<<"$step"
+      case $action in
+        configure)
+          named=$what configured_check=$check configured_stopping=$stopping
+          cmake -S "$source_dir" -B "$work/package" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF \
+            "-DTARVIK_LIST=$lists/$what.txt" "-DTARVIK_LIST_CHECK=$check" "-DTARVIK_PACKAGE_STOPPING_LIST=$stopping" \
+            >"$work/configure.log" 2>&1 || { fail "$sequence: $step: $(cat "$work/configure.log")"; break; }
+          ;;
+        edit) printf '1\n2\n3\n4\n7\n' >"$lists/$what.txt" ;;
+        build) cmake --build "$work/package" >"$work/build.log" 2>&1 || { fail "$sequence: $step: $(cat "$work/build.log")"; break; } ;;
+        package)
+          set +e
+          (cd "$work/package" && cpack -G DEB) >"$work/package.log" 2>&1
+          packaged=$?
+          set -e
+          case $what in
+            completes) says="The package embeds the list '$lists/$named.txt', whose run prints its two lines" ;;
+            unchecked) says="The package embeds the list '$lists/$named.txt', which was not checked" ;;
+            stops) says="The package embeds the list '$lists/$named.txt', whose run stops" ;;
+            refuses) says="The package would embed the list '$lists/$named.txt', whose run stops" ;;
+            first) says="The package would embed the list '$lists/$named.txt', " ;;
+          esac
+          if [[ $what == refuses || $what == first ]]; then
+            ((packaged != 0)) || fail "$sequence: $step: cpack packaged: $(cat "$work/package.log")"
+            [[ $what == refuses ]] || said "$work/package.log" "build the program first" ||
+              fail "$sequence: $step: the refusal does not say to build first: $(cat "$work/package.log")"
+          elif ((packaged != 0)); then
+            fail "$sequence: $step: cpack failed: $(cat "$work/package.log")"
+          fi
+          said "$work/package.log" "$says" || fail "$sequence: $step: cpack did not say \"$says\": $(cat "$work/package.log")"
+          [[ $what != refuses ]] || said "$work/package.log" "-DTARVIK_PACKAGE_STOPPING_LIST=ON" ||
+            fail "$sequence: $step: the refusal does not name its option"
+          if ((packaged == 0)); then
+            rm -rf "$work/unpacked"
+            dpkg-deb -x "$work/package/"tarvik_*.deb "$work/unpacked"
+            set +e
+            "$work/unpacked/usr/bin/tarvik" >"$work/out" 2>&1
+            ran=$?
+            set -e
+            expected=0
+            [[ $named != stops ]] || expected=101
+            ((ran == expected)) || fail "$sequence: $step: the packaged program ended with status $ran, not $expected"
+            ((ran == 0)) || [[ $configured_stopping == ON || $configured_check == off ]] ||
+              fail "$sequence: $step: a program whose run stops was packaged"
+          fi
+          rm -f "$work/package/"*.deb
+          ;;
+      esac
+    done
+  done
+  rm -rf "$work/package"
 else
   leave_out "the package step, since cpack, dpkg-shlibdeps or dpkg-deb is not installed"
 fi
