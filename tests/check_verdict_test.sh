@@ -104,6 +104,39 @@ run_suites 'suite one true; suite two echo done'
 [[ $(tail -n 1 "$work/out") == "2 passed, 0 failed, 0 skipped" && $(cat "$work/status") == 0 ]] ||
   fail "all passing: $(tail -n 1 "$work/out"), status $(cat "$work/status")"
 
+# tools/preset-tests passes the cap on to ctest, over the test preset's own count of 8: two tests
+# that fail when they overlap pass with the cap at 1, and, run with the preset's count, overlap.
+mkdir "$work/overlap"
+cat >"$work/overlap/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(overlap NONE)
+enable_testing()
+foreach(name first second)
+  add_test(NAME ${name} COMMAND sh -c "mkdir '${CMAKE_BINARY_DIR}/lock' || { echo overlapped; exit 1; }; sleep 2; rmdir '${CMAKE_BINARY_DIR}/lock'")
+endforeach()
+CMAKE
+cat >"$work/overlap/CMakePresets.json" <<'JSON'
+{
+  "version": 6,
+  "configurePresets": [{"name": "overlap", "binaryDir": "${sourceDir}/build", "generator": "Ninja"}],
+  "buildPresets": [{"name": "overlap", "configurePreset": "overlap"}],
+  "testPresets": [{"name": "overlap", "configurePreset": "overlap", "execution": {"jobs": 8}}]
+}
+JSON
+overlap() {  # cap: runs the two tests through tools/preset-tests with that cap, or none; status in $ran
+  set +e
+  local cap=(-u CMAKE_BUILD_PARALLEL_LEVEL)
+  [[ -z $1 ]] || cap=("CMAKE_BUILD_PARALLEL_LEVEL=$1")
+  (cd "$work/overlap" && env -u CTEST_PARALLEL_LEVEL "${cap[@]}" "$source_dir/tools/preset-tests" overlap) \
+    >"$work/overlap.log" 2>&1
+  ran=$?
+  set -e
+}
+overlap 1
+((ran == 0)) || fail "with the cap at 1, the two tests overlapped: $(cat "$work/overlap.log")"
+overlap ""
+((ran != 0)) || fail "with the preset's count of 8, the two tests did not overlap: the cap's test shows nothing"
+
 # tools/check itself, in a tree of its own so that its logs are its own.
 mkdir -p "$work/tree/tools"
 cp "$source_dir/tools/check" "$source_dir/tools/suite.sh" "$work/tree/tools/"
