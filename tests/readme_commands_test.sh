@@ -5,8 +5,8 @@
 # `cmake --workflow --preset P` a workflow preset, `ctest --preset P` a test preset. Each row of
 # the contributors' table of presets names a configure preset and the build folder it really
 # uses. Every script and file that CONTRIBUTING.md and bench/README.md name exists; the source map
-# names every top-level folder and every tool and script; the table of suites is tools/suites.txt's
-# list, in its order. The manual page's rebuild command, in its NOTES, is the README's. Given a
+# names every top-level folder and every tool and script; the table of suites and that of their
+# times are tools/suites.txt's list, in its order. The manual page's rebuild command, in its NOTES, is the README's. Given a
 # build, the README's examples of a diagnostic are what that build prints: each place in the
 # sources, `src/FILE:LINE:COLUMN`, is where a run of this compiler stops (one that the README
 # says is clang's, only when built with clang), the example of a fatal stop is a run's first line,
@@ -135,6 +135,9 @@ suites=$(grep -vE '^[[:space:]]*(#|$)' tools/suites.txt | awk '{ print $1 }')
 listed_suites=$(sed -n '/^| Suite |/,/^$/p' "$contributing" | sed -nE 's/^\| `([^`]+)` \|.*/\1/p')
 [[ -n "$suites" && "$suites" == "$listed_suites" ]] ||
   fail "$contributing lists the suites $(tr '\n' ' ' <<<"$listed_suites"); tools/suites.txt runs $(tr '\n' ' ' <<<"$suites")"
+timed_suites=$(sed -n "/^| Suite's time |/,/^\$/p" "$contributing" | sed -nE 's/^\| `([^`]+)` \|.*/\1/p')
+[[ "$suites" == "$timed_suites" ]] ||
+  fail "$contributing times the suites $(tr '\n' ' ' <<<"$timed_suites"); tools/suites.txt runs $(tr '\n' ' ' <<<"$suites")"
 
 # The README's examples of a diagnostic, against the build's own runs.
 examples=0
