@@ -1,6 +1,7 @@
 # Shared by the benchmark scripts, which source it from the top of the tree: the list they embed,
 # the programs built with it, the one target for peak memory, and the line that says where and on
 # what they measured.
+# shellcheck shell=bash
 
 # measured_on: one line naming the machine and the commit, printed before the figures, since
 # figures mean little without them.
@@ -36,6 +37,7 @@ build_floor() {
 
 # The target for the peak resident size of a whole run: the list text, 8 bytes per value and
 # 3 MiB. memory_target_kib LIST N prints it in KiB.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 memory_target="list text + 8 B/value + 3 MiB"
 memory_target_kib() {
   echo $((($(stat -c %s "$1") + 8 * $2 + 3 * 1024 * 1024) / 1024))
@@ -48,6 +50,7 @@ peak_kib() {
 
 # best COMMAND...: the best wall time in seconds of `runs` runs of the command (the caller sets
 # `runs`).
+# shellcheck disable=SC2154 # runs, which the caller sets
 best() {
   local best=999 a b i
   for ((i = 0; i < runs; ++i)); do

@@ -30,21 +30,87 @@ function(tarvik_octal_escapes path backslash out)
   set(${out} "${escaped}" PARENT_SCOPE)
 endfunction()
 
-# `out` is `path` as diagnostics show it: control bytes and DEL as \xNN, so that a name cannot
-# split a status line or reach the terminal as a command; UTF-8 stays, for editors to open.
+# `out` is `path` as every diagnostic shows it, the build's and the checker's alike: the C0
+# controls, DEL, the C1 controls (U+0080 to U+009F) and each byte that is not part of valid UTF-8
+# as \xNN, so that a name cannot split a line or reach the terminal as a command; all other UTF-8
+# stays as it is, for editors to open. The one place of this rule: the checker prints the name as
+# the build hands it over.
 function(tarvik_shown_path path out)
-  set(shown "${path}")
-  foreach(code RANGE 1 127)
-    if(code GREATER 31 AND code LESS 127)
-      continue()
+  string(HEX "${path}" hex)
+  string(LENGTH "${hex}" length)
+  math(EXPR count "${length} / 2")
+  set(shown "")
+  set(at 0)
+  while(at LESS count)
+    math(EXPR offset "${at} * 2")
+    string(SUBSTRING "${hex}" ${offset} 2 lead)
+    math(EXPR lead "0x${lead}")
+    # The sequence's length, and the range of its second byte, which rules out overlong forms,
+    # surrogates and code points above U+10FFFF; the C1 controls are U+0080 to U+009F, c2 80-9f.
+    set(size 0)
+    set(low 128)
+    set(high 191)
+    if(lead LESS 128)
+      set(size 1)
+    elseif(lead EQUAL 194)
+      set(size 2)
+      set(low 160)
+    elseif(lead GREATER 194 AND lead LESS 224)
+      set(size 2)
+    elseif(lead EQUAL 224)
+      set(size 3)
+      set(low 160)
+    elseif(lead EQUAL 237)
+      set(size 3)
+      set(high 159)
+    elseif(lead GREATER 224 AND lead LESS 240)
+      set(size 3)
+    elseif(lead EQUAL 240)
+      set(size 4)
+      set(low 144)
+    elseif(lead GREATER 240 AND lead LESS 244)
+      set(size 4)
+    elseif(lead EQUAL 244)
+      set(size 4)
+      set(high 143)
     endif()
-    string(ASCII ${code} byte)
-    math(EXPR high "${code} / 16")
-    math(EXPR low "${code} % 16")
-    string(SUBSTRING "0123456789abcdef" ${high} 1 high)
-    string(SUBSTRING "0123456789abcdef" ${low} 1 low)
-    string(REPLACE "${byte}" "\\x${high}${low}" shown "${shown}")
-  endforeach()
+    set(valid FALSE)
+    if(size EQUAL 1)
+      if(lead GREATER 31 AND NOT lead EQUAL 127)
+        set(valid TRUE)
+      endif()
+    elseif(size GREATER 1)
+      math(EXPR end "${at} + ${size}")
+      if(NOT end GREATER count)
+        set(valid TRUE)
+        math(EXPR last "${end} - 1")
+        foreach(next RANGE 1 ${size})
+          math(EXPR position "${at} + ${next}")
+          if(position GREATER last)
+            break()
+          endif()
+          math(EXPR offset "${position} * 2")
+          string(SUBSTRING "${hex}" ${offset} 2 byte)
+          math(EXPR byte "0x${byte}")
+          if(next EQUAL 1 AND (byte LESS low OR byte GREATER high))
+            set(valid FALSE)
+          elseif(byte LESS 128 OR byte GREATER 191)
+            set(valid FALSE)
+          endif()
+        endforeach()
+      endif()
+    endif()
+    if(valid)
+      string(SUBSTRING "${path}" ${at} ${size} part)
+      string(APPEND shown "${part}")
+      math(EXPR at "${at} + ${size}")
+    else()
+      math(EXPR offset "${at} * 2")
+      string(SUBSTRING "${hex}" ${offset} 2 byte)
+      string(APPEND shown "\\x${byte}")
+      math(EXPR at "${at} + 1")
+    endif()
+  endwhile()
   set(${out} "${shown}" PARENT_SCOPE)
 endfunction()
 
@@ -70,7 +136,9 @@ function(tarvik_copy_list list copy changed limit given)
   if(not_regular)
     set(hint "")
     if(given MATCHES "^~" AND NOT EXISTS "${list}")
-      set(hint "; no shell expanded its '~', since CMake read it: write $HOME (or the full path) instead")
+      tarvik_shown_path("${given}" given_shown)
+      set(hint "; no shell expanded the '~' of '${given_shown}', since CMake read it: write $HOME (or the full "
+               "path) instead")
     endif()
     message(FATAL_ERROR "TARVIK_LIST must name an existing regular file, the list text to embed; it is '${shown}'${hint}")
   endif()
@@ -129,12 +197,40 @@ function(tarvik_say_list list copy built_in)
   endif()
 endfunction()
 
-if(CMAKE_SCRIPT_MODE_FILE)
-  # The build's copy step: -DNAME_FILE=... -DCOPY=... -DBUILT_IN=0|1 -DLIMIT=bytes.
-  file(READ "${NAME_FILE}" list)
-  tarvik_copy_list("${list}" "${COPY}" changed ${LIMIT} "${list}")
-  if(changed)
-    tarvik_say_list("${list}" "${COPY}" ${BUILT_IN})
+# `out` is the record of a list: the SHA-256 of `file`'s bytes and, on a line of its own, that of
+# `shown`, each line ended. The package step compares records, so that one names one list's
+# contents under one name.
+function(tarvik_list_record file shown out)
+  file(SHA256 "${file}" contents)
+  string(SHA256 name "${shown}")
+  set(${out} "${contents}\n${name}\n" PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  # The build's steps, each run as a script with -DSTEP=...:
+  #   copy:    -DPATH_FILE=... -DCOPY=... -DBUILT_IN=0|1 -DLIMIT=bytes, the copy brought up to date;
+  #   program: -DCOPY=... -DSHOWN_FILE=... -DRECORD=..., after the program is linked, the record of
+  #            the list it embeds;
+  #   verdict: -DCOPY=... -DSHOWN_FILE=... -DCHECKED=... -DVERDICT=..., after the check, the
+  #            checker's verdict in CHECKED sealed with the record of the list it checked.
+  if(STEP STREQUAL "copy")
+    file(READ "${PATH_FILE}" list)
+    tarvik_copy_list("${list}" "${COPY}" changed ${LIMIT} "${list}")
+    if(changed)
+      tarvik_say_list("${list}" "${COPY}" ${BUILT_IN})
+    endif()
+  elseif(STEP STREQUAL "program")
+    file(READ "${SHOWN_FILE}" shown)
+    tarvik_list_record("${COPY}" "${shown}" record)
+    file(WRITE "${RECORD}" "${record}")
+  elseif(STEP STREQUAL "verdict")
+    file(READ "${SHOWN_FILE}" shown)
+    tarvik_list_record("${COPY}" "${shown}" record)
+    file(READ "${CHECKED}" checked)
+    file(WRITE "${VERDICT}.part" "${record}${checked}")
+    file(RENAME "${VERDICT}.part" "${VERDICT}")
+  else()
+    message(FATAL_ERROR "cmake/embed_list.cmake: no step '${STEP}'")
   endif()
   return()
 endif()
@@ -144,15 +240,33 @@ endif()
 # whose text is an assembler string body), TARVIK_LIST_PATH (the list's path as a C string) and
 # TARVIK_LIST_BUILT_IN (1 for the built-in list, else 0). Adds the target `tarvik_list`, which
 # brings the copy up to date at every build, and sets in the caller TARVIK_LIST_COPY, the copy,
-# TARVIK_LIST_NAME_FILE, a file that holds the list's path, TARVIK_LIST_SHOWN, that path, and
+# TARVIK_LIST_PATH, the list's path, TARVIK_LIST_SHOWN, that path as diagnostics show it,
+# TARVIK_LIST_SHOWN_FILE, a file that holds the shown path for the checker, and
 # TARVIK_LIST_IS_BUILT_IN.
 function(tarvik_embed_list folder built_in)
   set(given "${TARVIK_LIST}")
   set(list "${given}")
+  # CMake's cache keeps a value up to its first line feed, and drops a carriage return at its
+  # end: a later run of CMake, as the build starts one, would embed the file that the cut path
+  # names. Refused whole, and the cache keeps the shown path instead, which is refused again.
+  tarvik_shown_path("${given}" given_shown)
+  if(DEFINED TARVIK_LIST_REFUSED AND given STREQUAL "${TARVIK_LIST_REFUSED}")
+    message(FATAL_ERROR "TARVIK_LIST still holds '${given_shown}', in place of a path that was refused since it "
+                        "held a line feed or a carriage return: give TARVIK_LIST another value")
+  endif()
+  if(given MATCHES "[\r\n]")
+    set_property(CACHE TARVIK_LIST PROPERTY VALUE "${given_shown}")
+    set(TARVIK_LIST_REFUSED "${given_shown}" CACHE INTERNAL "The shown path of a TARVIK_LIST that was refused")
+    message(FATAL_ERROR "TARVIK_LIST must not hold a line feed or a carriage return, which CMake's cache cannot "
+                        "keep; it is '${given_shown}'. Rename the file, or name it through a link whose path has none")
+  endif()
+  unset(TARVIK_LIST_REFUSED CACHE)
   if(list STREQUAL "")
     set(list "${built_in}")
   else()
-    if(NOT IS_ABSOLUTE "${list}")
+    # Relative unless it starts with a slash: CMake's IS_ABSOLUTE takes a leading `~` for the home
+    # folder, which no shell expanded here.
+    if(NOT list MATCHES "^/")
       # Resolved once, from where configuring was started, which is where CMake's commands run.
       # `pwd -L` names that folder as the shell did, through its symbolic links; only the line
       # feed that ends its output is taken off, since a folder's name may end in blanks.
@@ -173,8 +287,11 @@ function(tarvik_embed_list folder built_in)
 
   file(MAKE_DIRECTORY "${folder}")
   set(copy "${folder}/list.txt")
-  set(name_file "${folder}/list_name.txt")
-  file(CONFIGURE OUTPUT "${name_file}" CONTENT "@list@" @ONLY)
+  set(path_file "${folder}/list_path.txt")
+  set(shown_file "${folder}/list_shown.txt")
+  tarvik_shown_path("${list}" shown)
+  file(CONFIGURE OUTPUT "${path_file}" CONTENT "@list@" @ONLY)
+  file(CONFIGURE OUTPUT "${shown_file}" CONTENT "@shown@" @ONLY)
   # A link from an earlier layout of the build would make the copy write through to the list.
   if(IS_SYMLINK "${copy}")
     file(REMOVE "${copy}")
@@ -193,21 +310,24 @@ function(tarvik_embed_list folder built_in)
 #define TARVIK_LIST_BUILT_IN @is_built_in@
 ")
   add_custom_target(tarvik_list
-    COMMAND "${CMAKE_COMMAND}" "-DNAME_FILE=${name_file}" "-DCOPY=${copy}" "-DBUILT_IN=${is_built_in}"
+    COMMAND "${CMAKE_COMMAND}" -DSTEP=copy "-DPATH_FILE=${path_file}" "-DCOPY=${copy}" "-DBUILT_IN=${is_built_in}"
             "-DLIMIT=${limit}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
     BYPRODUCTS "${copy}"
     COMMENT "Bringing the copy of the list up to date"
     VERBATIM)
   set(TARVIK_LIST_COPY "${copy}" PARENT_SCOPE)
-  set(TARVIK_LIST_NAME_FILE "${name_file}" PARENT_SCOPE)
-  set(TARVIK_LIST_SHOWN "${list}" PARENT_SCOPE)
+  set(TARVIK_LIST_PATH "${list}" PARENT_SCOPE)
+  set(TARVIK_LIST_SHOWN "${shown}" PARENT_SCOPE)
+  set(TARVIK_LIST_SHOWN_FILE "${shown_file}" PARENT_SCOPE)
   set(TARVIK_LIST_IS_BUILT_IN ${is_built_in} PARENT_SCOPE)
 endfunction()
 
 # Has the build check the list with `checker`, the program's own code run on the copy, before
-# `target` is built, as TARVIK_LIST_CHECK says: warn, error or off. Sets in the caller
-# TARVIK_LIST_VERDICT, the file where the check leaves its verdict for the package step, and
-# TARVIK_LIST_UNCHECKED, why no verdict is made, when none is.
+# `target` is built, as TARVIK_LIST_CHECK says: warn, error or off, and record, whenever `target`
+# is linked, the list it embeds. Sets in the caller TARVIK_LIST_PROGRAM, the file of that record,
+# TARVIK_LIST_VERDICT, the file where the check leaves its verdict, sealed with the record of the
+# list it checked, and TARVIK_LIST_UNCHECKED, why no verdict is made, when none is: the package
+# step compares the three.
 function(tarvik_check_list checker target)
   set(mode "${TARVIK_LIST_CHECK}")
   # Matched as a whole: a regular expression's `$` would also take a value that ends in a line feed.
@@ -217,6 +337,14 @@ function(tarvik_check_list checker target)
   endif()
   get_filename_component(folder "${TARVIK_LIST_COPY}" DIRECTORY)
   set(verdict "${folder}/list-verdict.txt")
+  set(program "${folder}/list-program.txt")
+  # Within one build the copy is brought up to date before the program is compiled and stays so
+  # until it is linked: the copy then is what the program embeds.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -DSTEP=program "-DCOPY=${TARVIK_LIST_COPY}" "-DSHOWN_FILE=${TARVIK_LIST_SHOWN_FILE}"
+            "-DRECORD=${program}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+    VERBATIM)
+  set(TARVIK_LIST_PROGRAM "${program}" PARENT_SCOPE)
   set(TARVIK_LIST_VERDICT "${verdict}" PARENT_SCOPE)
   set(TARVIK_LIST_UNCHECKED "" PARENT_SCOPE)
   if(mode STREQUAL "off")
@@ -240,10 +368,14 @@ function(tarvik_check_list checker target)
   if(CMAKE_CROSSCOMPILING AND TARVIK_TARGET_RUNS_HERE)
     set(run_checker "$<TARGET_FILE:${checker}>")
   endif()
+  # The verdict of a check that fails, or of an earlier list, is gone before the check starts.
   add_custom_command(OUTPUT "${stamp}" "${verdict}"
-    COMMAND ${run_checker} ${mode} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_NAME_FILE}" "${verdict}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${verdict}"
+    COMMAND ${run_checker} ${mode} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_SHOWN_FILE}" "${verdict}.checked"
+    COMMAND "${CMAKE_COMMAND}" -DSTEP=verdict "-DCOPY=${TARVIK_LIST_COPY}" "-DSHOWN_FILE=${TARVIK_LIST_SHOWN_FILE}"
+            "-DCHECKED=${verdict}.checked" "-DVERDICT=${verdict}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
-    DEPENDS ${checker} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_NAME_FILE}"
+    DEPENDS ${checker} "${TARVIK_LIST_COPY}" "${TARVIK_LIST_SHOWN_FILE}"
     COMMENT "Checking the list"
     VERBATIM)
   add_custom_target(tarvik_list_checked DEPENDS "${stamp}" "${verdict}")

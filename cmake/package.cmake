@@ -34,9 +34,15 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Before anything is packaged, the package step names the list it embeds and refuses one whose
 # run stops, as the build's check found; TARVIK_PACKAGE_STOPPING_LIST packages it all the same.
 option(TARVIK_PACKAGE_STOPPING_LIST "Package a list whose run stops instead of printing its two lines" OFF)
-tarvik_shown_path("${TARVIK_LIST_SHOWN}" CPACK_TARVIK_LIST)
+# Written into CPack's configuration as they are, so that any path survives it: a quote, `${...}`,
+# a semicolon, a backslash or a blank.
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_TARVIK_LIST "${TARVIK_LIST_SHOWN}")
+set(CPACK_TARVIK_LIST_PATH "${TARVIK_LIST_PATH}")
+set(CPACK_TARVIK_PROGRAM "${TARVIK_LIST_PROGRAM}")
 set(CPACK_TARVIK_VERDICT "${TARVIK_LIST_VERDICT}")
 set(CPACK_TARVIK_UNCHECKED "${TARVIK_LIST_UNCHECKED}")
 set(CPACK_TARVIK_PACKAGE_STOPPING_LIST "${TARVIK_PACKAGE_STOPPING_LIST}")
+set(CPACK_TARVIK_RECORD_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/embed_list.cmake")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_verdict.cmake")
 include(CPack)

@@ -1,29 +1,52 @@
 # Run by CPack before it packages: names the list that the package embeds, and refuses a list
 # whose run stops, as the build's check of it found, unless TARVIK_PACKAGE_STOPPING_LIST is on.
-# Where the build made no verdict, it says that the list was not checked.
+# The program must be the build's of the list that TARVIK_LIST names, as its contents are now,
+# and the verdict that of the same list; else the build has not caught up with the configuration
+# or the list, and the step says to build first. Where the build made no verdict, it says that
+# the list was not checked.
 set(list "${CPACK_TARVIK_LIST}")
+include("${CPACK_TARVIK_RECORD_SCRIPT}")
+execute_process(COMMAND test -f "${CPACK_TARVIK_LIST_PATH}" -a -r "${CPACK_TARVIK_LIST_PATH}" RESULT_VARIABLE unreadable)
+if(unreadable)
+  message(FATAL_ERROR "The package would embed the list '${list}', which is no longer a file that can be read")
+endif()
+# The record of the list as TARVIK_LIST names it now, which the build's records must equal.
+tarvik_list_record("${CPACK_TARVIK_LIST_PATH}" "${list}" wanted)
+set(built "")
+if(EXISTS "${CPACK_TARVIK_PROGRAM}")
+  file(READ "${CPACK_TARVIK_PROGRAM}" built)
+endif()
+if(NOT built STREQUAL wanted)
+  message(FATAL_ERROR "The package would embed the list '${list}', but the program was not built from that list "
+                      "as it is now: build the program first, then package it")
+endif()
 if(CPACK_TARVIK_UNCHECKED)
   message(STATUS "The package embeds the list '${list}', which was not checked: ${CPACK_TARVIK_UNCHECKED}")
   return()
 endif()
-if(NOT EXISTS "${CPACK_TARVIK_VERDICT}")
+set(verdict "")
+if(EXISTS "${CPACK_TARVIK_VERDICT}")
+  file(READ "${CPACK_TARVIK_VERDICT}" verdict)
+endif()
+string(LENGTH "${wanted}" length)
+string(SUBSTRING "${verdict}" 0 ${length} checked)
+if(NOT checked STREQUAL wanted)
   message(FATAL_ERROR "The package would embed the list '${list}', which the build has not checked yet: build the "
                       "program first, then package it")
 endif()
-file(STRINGS "${CPACK_TARVIK_VERDICT}" verdict)
-list(GET verdict 0 outcome)
+# The checker's lines after the record: the outcome, then the stop or why it was not checked.
+string(SUBSTRING "${verdict}" ${length} -1 verdict)
+string(REGEX MATCH "^[^\n]*" outcome "${verdict}")
+string(REGEX REPLACE "^[^\n]*\n([^\n]*).*$" "\\1" detail "${verdict}")
 if(outcome STREQUAL "completes")
   message(STATUS "The package embeds the list '${list}', whose run prints its two lines")
 elseif(outcome STREQUAL "unchecked")
-  list(GET verdict 1 why)
-  message(STATUS "The package embeds the list '${list}', which was not checked: ${why}")
+  message(STATUS "The package embeds the list '${list}', which was not checked: ${detail}")
 elseif(CPACK_TARVIK_PACKAGE_STOPPING_LIST)
-  list(GET verdict 1 stop)
-  message(WARNING "The package embeds the list '${list}', whose run stops (${stop}, exit status 101): "
+  message(WARNING "The package embeds the list '${list}', whose run stops (${detail}, exit status 101): "
                   "TARVIK_PACKAGE_STOPPING_LIST is on")
 else()
-  list(GET verdict 1 stop)
-  message(FATAL_ERROR "The package would embed the list '${list}', whose run stops (${stop}, exit status 101) "
+  message(FATAL_ERROR "The package would embed the list '${list}', whose run stops (${detail}, exit status 101) "
                       "instead of printing its two lines: the program would fail for every user. Fix the list, or "
                       "configure with -DTARVIK_PACKAGE_STOPPING_LIST=ON to package it all the same")
 endif()

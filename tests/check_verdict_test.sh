@@ -86,6 +86,14 @@ for line in \
   "  unit_77_without_reason: exit status 77; see build-check/unit_77_without_reason.log"; do
   grep -qxF -- "$line" <<<"$out" || fail "no line \"$line\""
 done
+# Under each failure in the verdict's list, the last lines of its own output: the cause stays on
+# screen, not only far up where the suite ran.
+listed=$(sed -n '/^failed:$/,$p' <<<"$out")
+for pair in "  tests: fails|    expected 2, got 3" "  tests: Rows/Parse.Reads/0|    read 8" \
+  "  unit_fails: exit status 3; see build-check/unit_fails.log|    broken"; do
+  grep -A 1 -xF -- "${pair%%|*}" <<<"$listed" | tail -n 1 | grep -qxF -- "${pair#*|}" ||
+    fail "the list of failures does not show '${pair#*|}' under '${pair%%|*}'"
+done
 grep -qE '^  tests: cannot_start' <<<"$out" || fail "a test that cannot start is not listed as failed"
 if grep -qF 'GetParam' <<<"$out"; then fail "a parameterised test is named with its value: $(grep -F GetParam <<<"$out")"; fi
 grep -qE '^  empty: ended with status [1-9]' <<<"$out" || fail "a suite with no test is not a failure"
@@ -96,6 +104,39 @@ run_suites 'suite one true; suite two echo done'
 [[ $(tail -n 1 "$work/out") == "2 passed, 0 failed, 0 skipped" && $(cat "$work/status") == 0 ]] ||
   fail "all passing: $(tail -n 1 "$work/out"), status $(cat "$work/status")"
 
+# tools/preset-tests passes the cap on to ctest, over the test preset's own count of 8: two tests
+# that fail when they overlap pass with the cap at 1, and, run with the preset's count, overlap.
+mkdir "$work/overlap"
+cat >"$work/overlap/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(overlap NONE)
+enable_testing()
+foreach(name first second)
+  add_test(NAME ${name} COMMAND sh -c "mkdir '${CMAKE_BINARY_DIR}/lock' || { echo overlapped; exit 1; }; sleep 2; rmdir '${CMAKE_BINARY_DIR}/lock'")
+endforeach()
+CMAKE
+cat >"$work/overlap/CMakePresets.json" <<'JSON'
+{
+  "version": 6,
+  "configurePresets": [{"name": "overlap", "binaryDir": "${sourceDir}/build", "generator": "Ninja"}],
+  "buildPresets": [{"name": "overlap", "configurePreset": "overlap"}],
+  "testPresets": [{"name": "overlap", "configurePreset": "overlap", "execution": {"jobs": 8}}]
+}
+JSON
+overlap() {  # cap: runs the two tests through tools/preset-tests with that cap, or none; status in $ran
+  set +e
+  local cap=(-u CMAKE_BUILD_PARALLEL_LEVEL)
+  [[ -z $1 ]] || cap=("CMAKE_BUILD_PARALLEL_LEVEL=$1")
+  (cd "$work/overlap" && env -u CTEST_PARALLEL_LEVEL "${cap[@]}" "$source_dir/tools/preset-tests" overlap) \
+    >"$work/overlap.log" 2>&1
+  ran=$?
+  set -e
+}
+overlap 1
+((ran == 0)) || fail "with the cap at 1, the two tests overlapped: $(cat "$work/overlap.log")"
+overlap ""
+((ran != 0)) || fail "with the preset's count of 8, the two tests did not overlap: the cap's test shows nothing"
+
 # tools/check itself, in a tree of its own so that its logs are its own.
 mkdir -p "$work/tree/tools"
 cp "$source_dir/tools/check" "$source_dir/tools/suite.sh" "$work/tree/tools/"
@@ -105,14 +146,18 @@ check() {  # LIST: runs tools/check on LIST; output to $work/out, status to $wor
   echo $? >"$work/status"
   set -e
 }
-# One suite of each outcome, with the comments and blank lines a list may hold.
+# One suite of each outcome, with the comments and blank lines a list may hold: an indented
+# comment and a line of blanks are no suites either.
 cat >"$work/mixed.txt" <<'LIST'
 # a comment, then a blank line
 passes true
 
+  # an indented comment, then a line of blanks
+   	
 fails sh -c "echo 'broken'; exit 1"
 skips sh -c "echo 'SKIP: no such machine'; exit 77"
 LIST
+sed -i 's/\\t$/\t/' "$work/mixed.txt"
 # A folder that the environment names is not one the test command owns: it must survive.
 mkdir "$work/precious"
 echo "a user's file" >"$work/precious/file"
@@ -127,6 +172,23 @@ printf 'passes true\nalso echo fine\n' >"$work/passing.txt"
 check "$work/passing.txt"
 [[ $(tail -n 1 "$work/out") == "2 passed, 0 failed, 0 skipped" && $(cat "$work/status") == 0 ]] ||
   fail "tools/check, all passing: $(tail -n 1 "$work/out"), status $(cat "$work/status")"
+# --only runs the named suites, in the list's order, and an unknown name ends with status 2
+# before the last run's logs are deleted. Each suite's time is its own, not the time since the
+# run began.
+bash "$work/tree/tools/check" --only skips,fails "$work/mixed.txt" >"$work/out" 2>&1 </dev/null || true
+[[ $(grep '^== ' "$work/out" | cut -d: -f1) == $'== fails\n== skips' ]] ||
+  fail "--only skips,fails did not run exactly those two, in the list's order: $(cat "$work/out")"
+[[ $(tail -n 1 "$work/out") == "0 passed, 1 failed, 1 skipped" ]] || fail "--only's verdict: $(tail -n 1 "$work/out")"
+set +e
+bash "$work/tree/tools/check" --only passes,nonesuch "$work/mixed.txt" >"$work/out" 2>&1 </dev/null
+status=$?
+set -e
+[[ $status == 2 && -s "$work/tree/build-check/fails.log" ]] && grep -qF "no suite 'nonesuch'" "$work/out" ||
+  fail "--only with an unknown name: status $status, logs kept: $(ls "$work/tree/build-check"), said: $(cat "$work/out")"
+printf 'slow sleep 3\nfast true\n' >"$work/timed.txt"
+check "$work/timed.txt"
+grep -qE '^   slow: passed \([3-9] s\)$' "$work/out" && grep -qE '^   fast: passed \([01] s\)$' "$work/out" ||
+  fail "a suite's time is not its own: $(grep -E '^   (slow|fast):' "$work/out")"
 check "$work/no-such-list.txt"
 [[ $(cat "$work/status") != 0 ]] || fail "tools/check without its list of suites: status 0"
 if grep -qE '^[0-9]+ passed, ' "$work/out"; then fail "tools/check without its list of suites gave a verdict"; fi

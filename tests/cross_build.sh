@@ -14,7 +14,8 @@
 #                                   there; skips (status 77, "SKIP: REASON") when its compiler or
 #                                   emulator is not installed, and fails when the preset names no
 #                                   way to run its programs here.
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck shell=bash
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 native_dir=build-cross/native
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -119,6 +119,7 @@ rows=(
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r what text at message <<<"$row"
+  # shellcheck disable=SC2059 # the rows write their texts as printf formats, escapes and all
   printf "$text" >"$list"
   if ! build; then
     fail "$what: the build failed: $(cat "$work/build.log")"
@@ -205,18 +206,56 @@ said "$work/configure.log" "'$work/link/l.txt': 4 lines" ||
   fail "a path through a link, with .. and .: $(cat "$work/configure.log")"
 grep -qxF "TARVIK_LIST:STRING=$work/link/l.txt" "$work/build/CMakeCache.txt" ||
   fail "the cache does not keep the normalised path: $(grep TARVIK_LIST: "$work/build/CMakeCache.txt")"
+(cd "$work/link" && configure -DTARVIK_LIST=l.txt)
+said "$work/configure.log" "'$work/link/l.txt': 4 lines" ||
+  fail "a relative path from inside a link to a folder: $(cat "$work/configure.log")"
+# A leading `~` is a folder's name like any other here: `~/x.txt` is relative.
+mkdir -p "$work/home/~"
+printf '1\n2\n3\n6\n' >"$work/home/~/x.txt"
+(cd "$work/home" && configure "-DTARVIK_LIST=~/x.txt")
+grep -qxF "TARVIK_LIST:STRING=$work/home/~/x.txt" "$work/build/CMakeCache.txt" ||
+  fail "the cache does not keep './~/x.txt' resolved: $(grep TARVIK_LIST: "$work/build/CMakeCache.txt")"
+build_and_run "a relative path that starts with ~" "$good_out" '' 0
 
-# A file name with a line feed, an escape or UTF-8: shown with its control bytes escaped in the
-# status line and in every diagnostic, UTF-8 as it is.
-for name in $'l\nf' $'e\e[2Jx' $'\xc3\xa9t\xc3\xa9'; do
-  shown=$(printf '%s' "$name" | sed -e 's/\x1b/\\x1b/g' | sed -e ':a;N;$!ba;s/\n/\\x0a/g')
-  named="$work/$name.txt"
+# The one rule for a shown name, in script mode over a table: the C0 controls, DEL, the C1
+# controls and each byte outside valid UTF-8 (a stray continuation, a cut, overlong or surrogate
+# sequence, a code point above U+10FFFF) as \xNN; all other UTF-8, U+00A0 and four bytes included,
+# as it is. Rows: the name as printf writes it | as it is shown.
+printf 'include("%s/cmake/embed_list.cmake")\ntarvik_shown_path("${NAME}" shown)\nmessage("${shown}")\n' \
+  "$source_dir" >"$work/shown.cmake"
+shown_rows=(
+  'a\x01b\x1fc\x7fd|a\x01b\x1fc\x7fd'
+  'c1\xc2\x80\xc2\x9b\xc2\x9f|c1\xc2\x80\xc2\x9b\xc2\x9f'
+  'nbsp\xc2\xa0 \xc3\xa9|nbsp'$'\xc2\xa0'' '$'\xc3\xa9'
+  'four\xf0\x9f\x98\x80|four'$'\xf0\x9f\x98\x80'
+  'stray\x80x\xbf|stray\x80x\xbf'
+  'cut\xc3|cut\xc3'
+  'cut3\xe2\x82|cut3\xe2\x82'
+  'overlong\xc0\xaf\xe0\x80\xaf|overlong\xc0\xaf\xe0\x80\xaf'
+  'surrogate\xed\xa0\x80|surrogate\xed\xa0\x80'
+  'above\xf4\x90\x80\x80|above\xf4\x90\x80\x80'
+  'ff\xff\xfe|ff\xff\xfe'
+  'q"u;o\\t${H} e|q"u;o\t${H} e'
+)
+for row in "${shown_rows[@]}"; do
+  name=$(printf '%b' "${row%%|*}")
+  got=$(cmake -DNAME="$name" -P "$work/shown.cmake" 2>&1)
+  [[ "$got" == "${row#*|}" ]] || fail "the name '${row%%|*}' is shown as '$got', not '${row#*|}'"
+done
+
+# In the status line and in every diagnostic, a file's name is shown by that rule: an escape, DEL,
+# a C1 control, a byte outside UTF-8 and a tab escaped, UTF-8 as it is. Rows as above.
+name_rows=('e\x1b[2Jx|e\x1b[2Jx' 'd\x7fl|d\x7fl' 'c\xc2\x9bx|c\xc2\x9bx' 'b\xffx|b\xffx' 't\tx|t\x09x'
+  '\xc3\xa9t\xc3\xa9|'$'\xc3\xa9t\xc3\xa9')
+for row in "${name_rows[@]}"; do
+  named="$work/$(printf '%b' "${row%%|*}").txt"
+  shown=${row#*|}
   printf '1\n5\n' >"$named"
   configure -DTARVIK_LIST="$named"
   said "$work/configure.log" "'$work/$shown.txt': 2 lines" || fail "the status line for '$shown': $(cat -v "$work/configure.log")"
   build || fail "a list named '$shown' was not built: $(cat -v "$work/build.log")"
   said "$work/build.log" "$work/$shown.txt:2:1: warning: a gap" || fail "the warning for '$shown': $(cat -v "$work/build.log")"
-  ! grep -q $'\e' "$work/build.log" "$work/configure.log" || fail "an escape reached the log for '$shown'"
+  ! LC_ALL=C grep -qP '\x1b|\x7f|\xc2\x9b|\xff' "$work/build.log" "$work/configure.log" || fail "a raw byte reached the log for '$shown'"
   rm "$named"
 done
 
@@ -251,21 +290,74 @@ chmod 000 "$work/open/secret.txt"
 if ((EUID != 0)); then
   refused "an unreadable list" "TARVIK_LIST names a file that cannot be read, '$work/open/secret.txt': Permission denied" \
     cmake "${plain[@]}" -DTARVIK_LIST="$work/open/secret.txt"
-elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-  refused "an unreadable list" "TARVIK_LIST names a file that cannot be read, '$work/open/secret.txt': Permission denied" \
-    setpriv --reuid=65534 --regid=65534 --clear-groups cmake -S "$source_dir" -B "$work/open/build" -G Ninja \
-    -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF -DTARVIK_LIST="$work/open/secret.txt"
-else
+elif ! setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
   leave_out "the unreadable list, since setpriv cannot change to an unprivileged user here"
+elif ! setpriv --reuid=65534 --regid=65534 --clear-groups test -w "$work/open" -a -x "$work/open"; then
+  leave_out "the unreadable list, since an unprivileged user cannot reach the scratch folder $work/open"
+else
+  # The unprivileged user configures a copy of the sources that configuring reads when the tree
+  # itself lies out of its reach (a clone in a folder of mode 0700).
+  unprivileged_source=$source_dir
+  if ! setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$source_dir/CMakeLists.txt"; then
+    unprivileged_source="$work/open/source"
+    mkdir "$unprivileged_source"
+    cp -R "$source_dir/CMakeLists.txt" "$source_dir/cmake" "$source_dir/src" "$source_dir/doc" \
+      "$source_dir/packaging" "$unprivileged_source/"
+    chmod -R a+rX "$unprivileged_source"
+  fi
+  refused "an unreadable list" "TARVIK_LIST names a file that cannot be read, '$work/open/secret.txt': Permission denied" \
+    setpriv --reuid=65534 --regid=65534 --clear-groups cmake -S "$unprivileged_source" -B "$work/open/build" -G Ninja \
+    -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF -DTARVIK_LIST="$work/open/secret.txt"
 fi
 chmod 700 "$work"
-refused "a path starting with ~" "no shell expanded its '~', since CMake read it: write \$HOME" \
+refused "a path starting with ~" "no shell expanded the '~' of '~/no-such-tarvik-list.txt', since CMake read it" \
   cmake "${plain[@]}" "-DTARVIK_LIST=~/no-such-tarvik-list.txt"
+# The hint names the value as given, not the path it resolves to.
+mkdir "$work/tilde"
+cd "$work/tilde"
+refused "a path of ~/../l.txt" "no shell expanded the '~' of '~/../l.txt'" cmake "${plain[@]}" "-DTARVIK_LIST=~/../l.txt"
+cd - >/dev/null
+# A path that CMake's cache cannot keep whole, a line feed or a carriage return in it, is refused
+# with nothing embedded; the cache keeps no cut path, so a later run of CMake in the build folder
+# refuses it again rather than embed the file that the cut path names, which exists here.
+printf '1\n4\n' >"$work/cut"
+for bad in $'\n' $'\r'; do
+  printf '1\n2\n3\n6\n' >"$work/cut${bad}x.txt"
+  refused "a path with $(printf '%q' "$bad")" "TARVIK_LIST must not hold a line feed or a carriage return" \
+    cmake "${plain[@]}" "-DTARVIK_LIST=$work/cut${bad}x.txt"
+  [[ ! -e "$work/refused/generated/list.txt" ]] || fail "the path with $(printf '%q' "$bad") was embedded"
+  ! grep -qxF "TARVIK_LIST:STRING=$work/cut" "$work/refused/CMakeCache.txt" || fail "the cache keeps the cut path"
+  if cmake "$work/refused" >"$work/configure.log" 2>&1; then
+    fail "a run of CMake after the refused path $(printf '%q' "$bad") went on: $(cat "$work/configure.log")"
+  fi
+  [[ ! -e "$work/refused/generated/list.txt" ]] || fail "the run after the refused path embedded a list"
+  cmake "$work/refused" -DTARVIK_LIST="$work/cut" >"$work/configure.log" 2>&1 ||
+    fail "another value after the refused one was not taken: $(cat "$work/configure.log")"
+  rm -rf "$work/refused" "$work/cut${bad}x.txt"
+done
 truncate -s 3G "$work/huge.txt"
 refused "a list of 3 GiB" "TARVIK_LIST names a list of 3221225472 bytes, '$work/huge.txt', too large to embed" \
   cmake "${plain[@]}" -DTARVIK_LIST="$work/huge.txt"
 [[ ! -e "$work/refused/generated/list.txt" ]] || fail "the list too large to embed was copied"
 rm "$work/huge.txt"
+# The limit's boundary, at the build's copy step run as a script with a limit of 10 bytes: a list
+# of exactly the limit is copied, one of a byte more refused and not copied.
+copy_step() {  # list: runs the copy step on it; output in copy.log, status in $copied
+  printf '%s' "$1" >"$work/path-file"
+  rm -f "$work/limited-copy"
+  set +e
+  cmake -DSTEP=copy "-DPATH_FILE=$work/path-file" "-DCOPY=$work/limited-copy" -DBUILT_IN=0 -DLIMIT=10 \
+    -P "$source_dir/cmake/embed_list.cmake" >"$work/copy.log" 2>&1
+  copied=$?
+  set -e
+}
+printf '1\n2\n3\n6\n10' >"$work/ten.txt"
+copy_step "$work/ten.txt"
+((copied == 0)) && cmp -s "$work/ten.txt" "$work/limited-copy" || fail "a list of exactly the limit was not copied: $(cat "$work/copy.log")"
+printf '1\n2\n3\n6\n10\n' >"$work/eleven.txt"
+copy_step "$work/eleven.txt"
+((copied != 0)) && said "$work/copy.log" "TARVIK_LIST names a list of 11 bytes" && [[ ! -e "$work/limited-copy" ]] ||
+  fail "a list of a byte more than the limit was not refused: $(cat "$work/copy.log")"
 
 # The way back to the built-in list: an empty value, or none at all.
 for back in -DTARVIK_LIST= -UTARVIK_LIST; do
@@ -326,7 +418,7 @@ least_limit() {  # list, test of the check's outcome: the least limit in KiB, to
 gives_the_verdict() { ((checked == 1)) && said "$work/check.log" "running tarvik stops"; }
 completes() { ((checked == 0)); }
 high=$(least_limit "$work/million-gap.txt" gives_the_verdict)
-check $high "$work/million-gap.txt"
+check "$high" "$work/million-gap.txt"
 ((checked == 1)) && grep -qE '^large(:[0-9]+:[0-9]+)?: error: ' "$work/check.log" &&
   said "$work/check.log" "running tarvik stops" ||
   fail "at the least limit for a verdict, $high KiB, error mode did not fail naming the stop: $(head -c 400 "$work/check.log")"
@@ -395,33 +487,81 @@ else
   grep -q "emulated: .*tarvik_list_check" "$work/emulated" || fail "the checker did not run through the emulator"
 fi
 
-# The package step names the list it embeds and refuses one whose run stops, unless
-# TARVIK_PACKAGE_STOPPING_LIST is on; without a verdict, it says the list was not checked.
+# The package step packages exactly the program that the build made from the list it names, with
+# that list's verdict, and names it. Each sequence is a row of steps: `configure LIST CHECK
+# STOPPING`, `build`, or `package OUTCOME`, OUTCOME being what cpack must do: `completes`,
+# `unchecked` or `stops` (packaged, saying so), `refuses` (the list's run stops) or `first` (the
+# build has not caught up: build first). A packaged program must answer as its list does, and
+# may stop only with TARVIK_PACKAGE_STOPPING_LIST on. The lists lie in a folder whose name holds
+# what CPack's configuration could misread: a quote, `${HOME}`, a semicolon, a backslash, a blank
+# and a literal \n.
 if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null; then
-  package() {  # configure arguments...; cpack's output in package.log, its status in $packaged
-    configure "$@"
-    cmake --build "$work/build" >"$work/build.log" 2>&1 || fail "the build for the package failed: $(cat "$work/build.log")"
-    set +e
-    (cd "$work/build" && cpack -G DEB) >"$work/package.log" 2>&1
-    packaged=$?
-    set -e
-    rm -f "$work/build/"*.deb
-  }
-  printf '1\n5\n' >"$list"
-  package -DTARVIK_LIST="$list" -DTARVIK_LIST_CHECK=warn -DTARVIK_PACKAGE_STOPPING_LIST=OFF
-  ((packaged != 0)) && said "$work/package.log" "The package would embed the list '$list', whose run stops (panicked at '$unreachable'" ||
-    fail "a list whose run stops was packaged: $(cat "$work/package.log")"
-  said "$work/package.log" "-DTARVIK_PACKAGE_STOPPING_LIST=ON" || fail "the refusal does not name its option"
-  package -DTARVIK_PACKAGE_STOPPING_LIST=ON
-  ((packaged == 0)) && said "$work/package.log" "The package embeds the list '$list', whose run stops" ||
-    fail "TARVIK_PACKAGE_STOPPING_LIST=ON did not package the list: $(cat "$work/package.log")"
-  package -DTARVIK_PACKAGE_STOPPING_LIST=OFF -DTARVIK_LIST_CHECK=off
-  ((packaged == 0)) && said "$work/package.log" "The package embeds the list '$list', which was not checked: TARVIK_LIST_CHECK is off" ||
-    fail "an unchecked list was not packaged as unchecked: $(cat "$work/package.log")"
-  printf '1\n2\n3\n6\n' >"$list"
-  package -DTARVIK_LIST_CHECK=warn
-  ((packaged == 0)) && said "$work/package.log" "The package embeds the list '$list', whose run prints its two lines" ||
-    fail "a good list was not packaged, or not named: $(cat "$work/package.log")"
+  lists="$work/p\"k\${HOME};b\\s d\\n"
+  mkdir -p "$lists"
+  printf '1\n2\n3\n6\n' >"$lists/good.txt"
+  printf '1\n4\n' >"$lists/other.txt"
+  printf '1\n5\n' >"$lists/stops.txt"
+  sequences=(
+    "configure good warn OFF; build; package completes; configure stops off OFF; build; package unchecked; configure stops warn OFF; package first; build; package refuses"
+    "configure good warn OFF; build; configure other warn OFF; package first; build; package completes"
+    "configure good warn OFF; build; edit good; package first; build; package completes"
+    "configure stops warn ON; build; package stops; configure stops warn OFF; package refuses; configure good off OFF; package first; build; package unchecked"
+  )
+  for sequence in "${sequences[@]}"; do
+    rm -rf "$work/package"
+    IFS=';' read -ra steps <<<"$sequence"
+    for step in "${steps[@]}"; do
+      read -r action what check stopping <<<"$step"
+      case $action in
+        configure)
+          named=$what configured_check=$check configured_stopping=$stopping
+          cmake -S "$source_dir" -B "$work/package" -G Ninja -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF \
+            "-DTARVIK_LIST=$lists/$what.txt" "-DTARVIK_LIST_CHECK=$check" "-DTARVIK_PACKAGE_STOPPING_LIST=$stopping" \
+            >"$work/configure.log" 2>&1 || { fail "$sequence: $step: $(cat "$work/configure.log")"; break; }
+          ;;
+        edit) printf '1\n2\n3\n4\n7\n' >"$lists/$what.txt" ;;
+        build) cmake --build "$work/package" >"$work/build.log" 2>&1 || { fail "$sequence: $step: $(cat "$work/build.log")"; break; } ;;
+        package)
+          set +e
+          (cd "$work/package" && cpack -G DEB) >"$work/package.log" 2>&1
+          packaged=$?
+          set -e
+          case $what in
+            completes) says="The package embeds the list '$lists/$named.txt', whose run prints its two lines" ;;
+            unchecked) says="The package embeds the list '$lists/$named.txt', which was not checked" ;;
+            stops) says="The package embeds the list '$lists/$named.txt', whose run stops" ;;
+            refuses) says="The package would embed the list '$lists/$named.txt', whose run stops" ;;
+            first) says="The package would embed the list '$lists/$named.txt', " ;;
+          esac
+          if [[ $what == refuses || $what == first ]]; then
+            ((packaged != 0)) || fail "$sequence: $step: cpack packaged: $(cat "$work/package.log")"
+            [[ $what == refuses ]] || said "$work/package.log" "build the program first" ||
+              fail "$sequence: $step: the refusal does not say to build first: $(cat "$work/package.log")"
+          elif ((packaged != 0)); then
+            fail "$sequence: $step: cpack failed: $(cat "$work/package.log")"
+          fi
+          said "$work/package.log" "$says" || fail "$sequence: $step: cpack did not say \"$says\": $(cat "$work/package.log")"
+          [[ $what != refuses ]] || said "$work/package.log" "-DTARVIK_PACKAGE_STOPPING_LIST=ON" ||
+            fail "$sequence: $step: the refusal does not name its option"
+          if ((packaged == 0)); then
+            rm -rf "$work/unpacked"
+            dpkg-deb -x "$work/package/"tarvik_*.deb "$work/unpacked"
+            set +e
+            "$work/unpacked/usr/bin/tarvik" >"$work/out" 2>&1
+            ran=$?
+            set -e
+            expected=0
+            [[ $named != stops ]] || expected=101
+            ((ran == expected)) || fail "$sequence: $step: the packaged program ended with status $ran, not $expected"
+            ((ran == 0)) || [[ $configured_stopping == ON || $configured_check == off ]] ||
+              fail "$sequence: $step: a program whose run stops was packaged"
+          fi
+          rm -f "$work/package/"*.deb
+          ;;
+      esac
+    done
+  done
+  rm -rf "$work/package"
 else
   leave_out "the package step, since cpack, dpkg-shlibdeps or dpkg-deb is not installed"
 fi

@@ -4,7 +4,6 @@
 # A cross build's programs are run through the command in TARVIK_EMULATOR.
 set -euo pipefail
 build_dir=$1
-source_dir=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null

@@ -443,30 +443,20 @@ TEST(CheckOutput, ShowsTheLineVisiblyAndCutsALongOne) {
   }
 }
 
-// A file name cannot split a diagnostic's line or send the terminal a command; UTF-8 stays, so
-// that an editor still opens the file.
-TEST(CheckOutput, EscapesControlBytesInTheFileName) {
-  const struct {
-    std::string name;
-    std::string shown;
-  } cases[] = {
-      {"/a/l\nst.txt", "/a/l\\x0ast.txt"},
-      {"/a/\x1b[2Jl.txt", "/a/\\x1b[2Jl.txt"},
-      {"/a/\x7f\x01.txt", "/a/\\x7f\\x01.txt"},
-      {"/a/li\xc3\xa9 t\\.txt", "/a/li\xc3\xa9 t\\.txt"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.name));
-    EXPECT_EQ(tarvik::shown_name(c.name), c.shown);
+// The build escapes the file's name, once, as every diagnostic shows it; the check prints the name
+// it is handed as it is, backslashes and UTF-8 alike, in each of its outputs.
+TEST(CheckOutput, PrintsTheFileNameAsItIsGiven) {
+  for (const std::string name : {"/a/l\\x0ast.txt", "/a/\\x1b[2Jl.txt", "/a/li\xc3\xa9 t\\.txt"}) {
+    SCOPED_TRACE(testing::PrintToString(name));
     const std::string text = "1\n5\n";
-    const std::string out = check_output(c.name, text, run_verdict(text));
-    EXPECT_EQ(out.rfind(c.shown + ":2:1: warning: a gap", 0), 0u) << out;
+    const std::string out = check_output(name, text, run_verdict(text));
+    EXPECT_EQ(out.rfind(name + ":2:1: warning: a gap", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 7) << out;  // Three findings, two with a two-line excerpt.
     tarvik::Verdict disagrees = run_verdict("x\n");
     disagrees.stop.reset();
-    const std::string gone = check_output(c.name, "x\n", disagrees);
-    EXPECT_EQ(gone.rfind(c.shown + ": warning: internal error", 0), 0u) << gone;
-    EXPECT_EQ(tarvik::verdict_output(c.name, *run_verdict(text).stop, true).rfind(c.shown + ": error: ", 0), 0u);
+    const std::string gone = check_output(name, "x\n", disagrees);
+    EXPECT_EQ(gone.rfind(name + ": warning: internal error", 0), 0u) << gone;
+    EXPECT_EQ(tarvik::verdict_output(name, *run_verdict(text).stop, true).rfind(name + ": error: ", 0), 0u);
   }
 }
 

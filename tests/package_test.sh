@@ -19,10 +19,10 @@ done
 [[ -n "$arch" ]] || arch=$(dpkg --print-architecture)  # CPack's own choice without dpkg-architecture.
 # dpkg-shlibdeps reads the dependencies from the installed C library's package, of the target's
 # architecture; Debian's cross libraries, and the i386 C library that runs an i386 build here
-# (libc6-i386), are packaged for the machine's own.
-if [[ "$arch" != "$(dpkg --print-architecture)" ]] &&
-  ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-  skip "dpkg-shlibdeps needs the $arch C library's package, and $arch is not an architecture of this machine's dpkg"
+# (libc6-i386), are packaged for the machine's own. A foreign architecture added to dpkg is not
+# enough: its C library must be installed.
+if [[ $(dpkg-query -W -f='${db:Status-Status}' "libc6:$arch" 2>/dev/null) != installed ]]; then
+  skip "dpkg-shlibdeps needs the $arch C library's package, libc6:$arch, which is not installed"
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

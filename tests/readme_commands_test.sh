@@ -5,14 +5,22 @@
 # `cmake --workflow --preset P` a workflow preset, `ctest --preset P` a test preset. Each row of
 # the contributors' table of presets names a configure preset and the build folder it really
 # uses. Every script and file that CONTRIBUTING.md and bench/README.md name exists; the source map
-# names every top-level folder and every tool and script; the table of suites is tools/suites.txt's
-# list, in its order. The manual page's rebuild command, in its NOTES, is the README's.
-# Usage: readme_commands_test.sh SOURCE-DIR [README [MANUAL-PAGE]]
-#   (defaults: SOURCE-DIR/README.md, SOURCE-DIR/doc/tarvik.1.in)
+# names every top-level folder and every tool and script; the table of suites and that of their
+# times are tools/suites.txt's list, in its order. The manual page's rebuild command, in its NOTES, is the README's. Given a
+# build, the README's examples of a diagnostic are what that build prints: each place in the
+# sources, `src/FILE:LINE:COLUMN`, is where a run of this compiler stops (one that the README
+# says is clang's, only when built with clang), the example of a fatal stop is a run's first line,
+# and the build's check and its status line print their examples exactly.
+# A cross build's programs are run through the command in TARVIK_EMULATOR.
+# Usage: readme_commands_test.sh SOURCE-DIR [BUILD-DIR COMPILER-ID [README [MANUAL-PAGE]]]
+#   (defaults: no build, SOURCE-DIR/README.md, SOURCE-DIR/doc/tarvik.1.in)
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
-readme=$(realpath "${2:-$source_dir/README.md}")
-manual=$(realpath "${3:-$source_dir/doc/tarvik.1.in}")
+build_dir=${2:-}
+compiler=${3:-}
+readme=$(realpath "${4:-$source_dir/README.md}")
+manual=$(realpath "${5:-$source_dir/doc/tarvik.1.in}")
+emulator=${TARVIK_EMULATOR:-}
 cd "$source_dir"
 contributing=CONTRIBUTING.md
 bench=bench/README.md
@@ -116,6 +124,7 @@ required=$( (sed -nE 's|^([^/]+)/.*|\1/|p' <<<"$tracked" | sort -u; grep -E '^to
 while read -r path; do
   found=0
   for entry in $mapped; do
+    # shellcheck disable=SC2053 # an entry may be a pattern, as src/report.*
     [[ $path == $entry || ${path%/} == "${entry%/}" ]] && found=1
   done
   ((found)) || fail "the source map in $contributing does not name $path"
@@ -125,7 +134,64 @@ done <<<"$required"
 suites=$(grep -vE '^[[:space:]]*(#|$)' tools/suites.txt | awk '{ print $1 }')
 listed_suites=$(sed -n '/^| Suite |/,/^$/p' "$contributing" | sed -nE 's/^\| `([^`]+)` \|.*/\1/p')
 [[ -n "$suites" && "$suites" == "$listed_suites" ]] ||
-  fail "$contributing lists the suites $(echo $listed_suites); tools/suites.txt runs $(echo $suites)"
+  fail "$contributing lists the suites $(tr '\n' ' ' <<<"$listed_suites"); tools/suites.txt runs $(tr '\n' ' ' <<<"$suites")"
+timed_suites=$(sed -n "/^| Suite's time |/,/^\$/p" "$contributing" | sed -nE 's/^\| `([^`]+)` \|.*/\1/p')
+[[ "$suites" == "$timed_suites" ]] ||
+  fail "$contributing times the suites $(tr '\n' ' ' <<<"$timed_suites"); tools/suites.txt runs $(tr '\n' ' ' <<<"$suites")"
+
+# The README's examples of a diagnostic, against the build's own runs.
+examples=0
+if [[ -n "$build_dir" ]]; then
+  scratch=$(mktemp -d)
+  trap 'rm -f "$folder_script"; rm -rf "$scratch"' EXIT
+  # A list for each stop that the README's examples show; the first line of each run's standard
+  # error, and the places in the sources that they name.
+  printf '3\n' >"$scratch/no-one"
+  seq 1 20 >"$scratch/no-three"
+  printf '1\n5\n' >"$scratch/gap"
+  printf '1\n2\n3\n6x\n' >"$scratch/digit"
+  { seq 1 74; echo 77; } >"$scratch/add"
+  firsts=""
+  for list in no-one no-three gap digit add; do
+    firsts+=$( ($emulator "$build_dir/tests/tarvik_from_file" "$scratch/$list" || true) 2>&1 >/dev/null | head -n 1)$'\n'
+  done
+  places=$(grep -oE 'src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+' <<<"$firsts" | sort -u)
+  # Each place the README names, by sentence: one after the word "clang" in its sentence is clang's.
+  while IFS= read -r sentence; do
+    [[ $sentence =~ src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+ ]] || continue
+    before=${sentence%%clang*}
+    mapfile -t found < <(grep -oE 'src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+' <<<"$sentence")
+    for place in "${found[@]}"; do
+      own=GNU
+      [[ $before == "$sentence" || $before == *"$place"* ]] || own=Clang
+      [[ $own == "$compiler" ]] || continue
+      examples=$((examples + 1))
+      grep -qxF "$place" <<<"$places" ||
+        fail "README.md names $place, where no run of this $compiler build stops; they stop at $(tr '\n' ' ' <<<"$places")"
+    done
+  done < <(tr '\n' ' ' <"$readme" | sed 's/\([.:]\) \([A-Z(`]\)/\1\n\2/g')
+  if [[ $compiler == GNU ]]; then
+    # The example of a fatal stop is a run's first line.
+    stop=$(grep -m 1 "^thread 'main' panicked at " "$readme")
+    examples=$((examples + 1))
+    grep -qxF -- "$stop" <<<"$firsts" || fail "README.md's fatal stop, \"$stop\", is no run's first line: $firsts"
+    # The check's example: its list, 1 to 20, named as the README names it.
+    block=$(sed -n '/^```$/,/^```$/p' "$readme" | grep -A 3 -m 1 '^/home/me/mylist.txt:20:1: warning: ')
+    printf '/home/me/mylist.txt' >"$scratch/shown"
+    checked=$($emulator "$build_dir/tarvik_list_check" warn "$scratch/no-three" "$scratch/shown" 2>&1 || true)
+    examples=$((examples + 1))
+    [[ -n "$block" && "$block" == "$checked" ]] ||
+      fail "README.md's example of the check is not what it prints:"$'\n'"$block"$'\n'"--- it prints:"$'\n'"$checked"
+  fi
+  # The status line that names the list, as configuring prints it for that list.
+  line=$(grep -m 1 "^-- tarvik embeds the list that TARVIK_LIST names, '/home/me/mylist.txt'" "$readme")
+  printf 'include("%s/cmake/embed_list.cmake")\ntarvik_say_list("/home/me/mylist.txt" "%s" 0)\n' \
+    "$source_dir" "$scratch/no-three" >"$scratch/say.cmake"
+  said=$(cmake -P "$scratch/say.cmake" 2>&1)
+  examples=$((examples + 1))
+  [[ -n "$line" && "$line" == "$said" ]] || fail "README.md's status line \"$line\" is not what configuring prints: \"$said\""
+fi
 
 ((failures == 0)) || exit 1
+echo "the README's examples of a diagnostic: $examples, each as the build prints it"
 echo "the documents name $named presets and table rows and $paths files, each as it is, and every suite; the manual page rebuilds as the README does"

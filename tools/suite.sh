@@ -6,11 +6,13 @@
 #                            (tools/preset-tests does), each test in it is one unit; otherwise
 #                            COMMAND is one unit, skipped when it exits 77 and says why on a line
 #                            "SKIP: REASON".
-#   verdict                  lists each skipped test with its reason and each failure, ends with the
-#                            line "N passed, M failed, K skipped" and returns non-zero if M > 0.
+#   verdict                  lists each skipped test with its reason and each failure with the last
+#                            five lines of its output, ends with the line
+#                            "N passed, M failed, K skipped" and returns non-zero if M > 0.
 #
 # The caller runs without `set -e`: a failing suite must not end the list.
 # TARVIK_CHECK_VERBOSE=1 shows each suite's output as it runs, not only when it fails.
+# shellcheck shell=bash
 
 # The one folder that this deletes and writes, always this one, under the current folder.
 check_logs=build-check
@@ -79,6 +81,12 @@ junit_output() {
   ' "$1" | sed -e 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' | tail -n 40
 }
 
+# Standard input's last five lines that are not blank, each indented under a failure's line, led
+# by a line feed: the cause of a failure, on screen where the verdict lists it.
+last_lines() {
+  sed '/^[[:space:]]*$/d' | tail -n 5 | sed 's/^/    /' | sed '1s/^/\n/' | tr -d '\r'
+}
+
 suite() {
   local name=$1
   shift
@@ -99,7 +107,7 @@ suite() {
         passed) p=$((p + 1)) ;;
         failed)
           f=$((f + 1))
-          fail_lines+=("$name: $shown${reason:+ ($reason)}")
+          fail_lines+=("$name: $shown${reason:+ ($reason)}$(junit_output "$TARVIK_JUNIT" "$test" | last_lines)")
           [[ "${TARVIK_CHECK_VERBOSE:-0}" == 1 ]] || junit_output "$TARVIK_JUNIT" "$test" | sed '/^[[:space:]]*$/d; s/^/    /'
           ;;
         skipped)
@@ -111,7 +119,7 @@ suite() {
     # CTest can fail with no failing test in its file: no test at all, or a test preset error.
     if ((status != 0 && f == 0)); then
       f=1
-      fail_lines+=("$name: ended with status $status though no test in it failed; see $log")
+      fail_lines+=("$name: ended with status $status though no test in it failed; see $log$(last_lines <"$log")")
     fi
   elif ((status == 0)); then
     p=1
@@ -120,7 +128,7 @@ suite() {
     skip_lines+=("$name: $reason")
   else
     f=1
-    fail_lines+=("$name: exit status $status; see $log")
+    fail_lines+=("$name: exit status $status; see $log$(last_lines <"$log")")
     [[ "${TARVIK_CHECK_VERBOSE:-0}" == 1 ]] || tail -n 40 "$log" | sed 's/^/    /'
   fi
   passed=$((passed + p))

@@ -279,20 +279,6 @@ Verdict run_verdict(std::string_view text) {
   return v;
 }
 
-std::string shown_name(std::string_view file) {
-  std::string shown;
-  shown.reserve(file.size());
-  for (const char c : file) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      shown.append("\\x").append(hex(byte));
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 namespace {
 
 // Where a finding points, as compilers write it.
@@ -379,11 +365,10 @@ std::string render(std::string_view file, std::string_view text, const std::vect
     if (number == numbers[i]) raws[i++] = text.substr(start, end - start);
     start = end + 1;
   }
-  const std::string name = shown_name(file);
   std::string out;
   for (std::size_t i = 0; i != findings.size(); ++i) {
     const Finding& f = findings[i];
-    out += position(name, f) + std::string(level_name(f.level)) + ": " + f.text + "\n";
+    out += position(file, f) + std::string(level_name(f.level)) + ": " + f.text + "\n";
     if (!quoted(i)) continue;
     const auto shown = std::lower_bound(numbers.begin(), numbers.end(), f.line) - numbers.begin();
     out += excerpt(raws[static_cast<std::size_t>(shown)], f);
@@ -398,7 +383,7 @@ std::string panicked_at(const rt::Stop& stop) {
 }
 
 std::string verdict_output(std::string_view file, const rt::Stop& stop, bool as_errors) {
-  return shown_name(file) + ": " + (as_errors ? "error" : "warning") + ": running tarvik stops: " + panicked_at(stop) +
+  return std::string(file) + ": " + (as_errors ? "error" : "warning") + ": running tarvik stops: " + panicked_at(stop) +
          ", exit status 101; the check has not the memory to say where in the list or why\n";
 }
 
@@ -414,7 +399,7 @@ std::string check_output(std::string_view file, std::string_view text, const Ver
       if (!message.empty()) says += " with '" + std::string(message) + "'";
       return says;
     };
-    return shown_name(file) + ": " + (as_errors ? "error" : "warning") +
+    return std::string(file) + ": " + (as_errors ? "error" : "warning") +
            ": internal error of the list check: the run " + ends(run, stop ? stop->message() : std::string_view{}) +
            ", but the check explains that it " + ends(e.explained, {}) +
            "; the list is not explained (please report this)\n";

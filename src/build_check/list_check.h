@@ -52,12 +52,9 @@ Verdict run_verdict(std::string_view text);
 /// and the note that names the run's stop after it.
 Explanation explain_list(std::string_view text, const Verdict& verdict, Level level = Level::warning);
 
-/// `file` as a diagnostic shows it: control bytes and DEL escaped as \xNN, so that no name can
-/// split a line or reach the terminal as a command; all else, UTF-8 too, as it is.
-std::string shown_name(std::string_view file);
-
 /// The findings about the list `text`, named `file`, in the compilers' form: the text is read once
-/// for all of them, whatever their number.
+/// for all of them, whatever their number. `file` here and below is printed as it is given: the
+/// build hands over the name already escaped as every diagnostic shows it.
 std::string render(std::string_view file, std::string_view text, const std::vector<Finding>& findings);
 
 /// What the build prints for the list `text`, named `file`, whose run ends as `verdict` says:

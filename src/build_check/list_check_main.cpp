@@ -1,8 +1,9 @@
 // tarvik_list_check: run by the build on the list it embeds. Prints nothing for a list whose run
 // completes, else why it stops, as warnings, or as errors that fail the build when asked.
-// Usage: tarvik_list_check warn|error LIST-FILE NAME-FILE [VERDICT-FILE], where NAME-FILE holds
-// the list's name as the user gave it, for the diagnostics, and VERDICT-FILE receives the verdict
-// for the package step: "completes", "stops" and the stop, or "unchecked" and why.
+// Usage: tarvik_list_check warn|error LIST-FILE SHOWN-FILE [VERDICT-FILE], where SHOWN-FILE holds
+// the list's name as the diagnostics show it, escaped by the build and printed as it is, and
+// VERDICT-FILE receives the verdict for the package step: "completes", "stops" and the stop, or
+// "unchecked" and why.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -46,9 +47,9 @@ std::string stop_verdict(const rt::Stop& stop) { return "stops\n" + tarvik::pani
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 4 || argc == 5 ? argv[1] : "";
-  std::string name;
-  if ((mode != "warn" && mode != "error") || !read_file(argv[3], name)) {
-    std::fprintf(stderr, "usage: %s warn|error LIST-FILE NAME-FILE [VERDICT-FILE]\n", argv[0]);
+  std::string shown;
+  if ((mode != "warn" && mode != "error") || !read_file(argv[3], shown)) {
+    std::fprintf(stderr, "usage: %s warn|error LIST-FILE SHOWN-FILE [VERDICT-FILE]\n", argv[0]);
     return 2;
   }
   const char* const verdict_file = argc == 5 ? argv[4] : nullptr;
@@ -63,7 +64,6 @@ int main(int argc, char** argv) {
   const auto size = static_cast<std::size_t>(status.st_size);
   void* const mapped = size == 0 ? nullptr : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);
-  const std::string shown = tarvik::shown_name(name);
   const std::string_view text(mapped == MAP_FAILED ? nullptr : static_cast<const char*>(mapped),
                               mapped == MAP_FAILED ? 0 : size);
   tarvik::Verdict verdict;
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     std::perror(verdict_file);
     return 2;
   }
-  const std::string out = tarvik::build_output(name, text, verdict, as_errors);
+  const std::string out = tarvik::build_output(shown, text, verdict, as_errors);
   if (out.empty()) return 0;
   print(out);
   if (!as_errors) return 0;
