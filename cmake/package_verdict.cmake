@@ -42,6 +42,13 @@ if(outcome STREQUAL "completes")
   message(STATUS "The package embeds the list '${list}', whose run prints its two lines")
 elseif(outcome STREQUAL "unchecked")
   message(STATUS "The package embeds the list '${list}', which was not checked: ${detail}")
+elseif(outcome STREQUAL "aborts" AND CPACK_TARVIK_PACKAGE_STOPPING_LIST)
+  message(WARNING "The package embeds the list '${list}', whose run aborts (${detail}) on this target: "
+                  "TARVIK_PACKAGE_STOPPING_LIST is on")
+elseif(outcome STREQUAL "aborts")
+  message(FATAL_ERROR "The package would embed the list '${list}', whose run aborts (${detail}) on this target: "
+                      "the program would fail for every user. Use a shorter list, or configure with "
+                      "-DTARVIK_PACKAGE_STOPPING_LIST=ON to package it all the same")
 elseif(CPACK_TARVIK_PACKAGE_STOPPING_LIST)
   message(WARNING "The package embeds the list '${list}', whose run stops (${detail}, exit status 101): "
                   "TARVIK_PACKAGE_STOPPING_LIST is on")

@@ -120,15 +120,22 @@ TEST(ReadList, MoreLinesThanAVectorHoldsEndWithTheAllocationFailure) {
   }
 }
 
-// The build's check runs the program's reading too: on such a text it has no verdict and leaves
-// the list unchecked, where the reader's abort would end the check and fail the build.
-TEST(RunVerdict, MoreLinesThanAVectorHoldsLeaveTheListUnchecked) {
+// The build's check runs the program's reading too: on such a text its verdict is the abort of
+// every run on this target, named so, which fails an error-mode build, where the reader's abort
+// would end the check itself.
+TEST(RunVerdict, MoreLinesThanAVectorHoldsAreTheRunsAbort) {
   const std::size_t most = std::vector<std::uint64_t>().max_size();
   const RepeatedLines lines(most);
   if (lines.text.empty())
     GTEST_SKIP() << "no room here for a text of " << most << " line feeds, one more line than a vector of this "
                  << "target holds values";
-  EXPECT_THROW(static_cast<void>(tarvik::run_verdict(lines.text)), std::bad_alloc);
+  const tarvik::Verdict verdict = tarvik::run_verdict(lines.text);
+  EXPECT_FALSE(verdict.stop);
+  EXPECT_EQ(verdict.aborts, bytes_failed((most + 1) * 8));
+  EXPECT_EQ(tarvik::check_output("l.txt", lines.text, verdict, true),
+            "l.txt: error: the list's " + std::to_string(most + 1) +
+                " lines are more values than a vector holds on this target, " + std::to_string(most) +
+                " at most\nl.txt: note: running tarvik aborts: " + bytes_failed((most + 1) * 8) + "\n");
 }
 
 }  // namespace

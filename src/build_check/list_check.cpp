@@ -8,6 +8,7 @@
 #include "lines_internal.h"
 #include "list_check_internal.h"
 #include "report.h"
+#include "rt/alloc_failure.h"
 #include "rt/checked.h"
 #include "silenced.h"
 
@@ -222,6 +223,14 @@ std::vector<Finding> explain_chain_stop(std::string_view text, std::span<const u
 Explanation explain_list(std::string_view text, const Verdict& verdict, Level level) {
   Explanation e;
   const Unreadable& unreadable = verdict.unreadable;
+  if (unreadable.too_many) {
+    e.findings.push_back(Finding{level, 0, 0,
+                                 "the list's " + decimal(*unreadable.too_many) +
+                                     " lines are more values than a vector holds on this target, " +
+                                     decimal(std::vector<u64>().max_size()) + " at most"});
+    e.findings.push_back(Finding{Level::note, 0, 0, "running tarvik aborts: " + verdict.aborts});
+    return e;
+  }
   if (unreadable.count != 0) {
     // The run stops at the first line that does not read; the others are listed after it.
     const UnreadLine& first = unreadable.first.front();
@@ -258,9 +267,12 @@ Explanation explain_list(std::string_view text, const Verdict& verdict, Level le
 Verdict run_verdict(std::string_view text) {
   Verdict v;
   v.values = read_list(text, RecordUnreadable{&v.unreadable, listed_unreadable_lines});
-  // The run ends at once where a vector cannot hold the list, with an abort that would end the
-  // check too; like any memory that the check cannot have, that leaves the list unchecked.
-  if (v.unreadable.too_many) throw std::bad_alloc();
+  // Where a vector cannot hold the list, the run ends at once with the message and abort of an
+  // allocation that cannot be met, on any machine of this target: known without running it.
+  if (v.unreadable.too_many) {
+    v.aborts = rt::allocation_failure_message(*v.unreadable.too_many, sizeof(u64)).view();
+    return v;
+  }
   const Silenced silenced;
   try {
     if (v.unreadable.count == 0) {

@@ -38,14 +38,15 @@ inline constexpr std::size_t listed_unreadable_lines = 10;
 /// How the program's own run over a list ends, and what the check's one reading of the list,
 /// with the program's own reader, found on the way.
 struct Verdict {
-  std::optional<rt::Stop> stop;       // None when the run completes.
+  std::optional<rt::Stop> stop;  // None when the run completes, or aborts.
+  std::string aborts;            // Where the run aborts instead, as a list too long for a vector makes it: its message.
   std::vector<std::uint64_t> values;  // Sorted, as the walks left them; none when a line does not read.
   Unreadable unreadable;              // The lines that do not read.
 };
 
-/// How the program's own run over `text` ends: the stop of its reader or of its walks, or none.
-/// The stop's diagnostic is kept off standard error. Throws std::bad_alloc where the check has not
-/// the memory to run it, a list of more lines than a vector holds included.
+/// How the program's own run over `text` ends: the stop of its reader or of its walks, the abort
+/// of a list of more lines than a vector holds, or neither. The stop's diagnostic is kept off
+/// standard error. Throws std::bad_alloc where the check has not the memory to run it.
 Verdict run_verdict(std::string_view text);
 
 /// Explains the run over `text` that ends as `verdict` says, the stop's own warning at `level`

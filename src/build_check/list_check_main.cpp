@@ -1,9 +1,9 @@
 // tarvik_list_check: run by the build on the list it embeds. Prints nothing for a list whose run
-// completes, else why it stops, as warnings, or as errors that fail the build when asked.
+// completes, else why it stops or aborts, as warnings, or as errors that fail the build when asked.
 // Usage: tarvik_list_check warn|error LIST-FILE SHOWN-FILE [VERDICT-FILE], where SHOWN-FILE holds
 // the list's name as the diagnostics show it, escaped by the build and printed as it is, and
-// VERDICT-FILE receives the verdict for the package step: "completes", "stops" and the stop, or
-// "unchecked" and why.
+// VERDICT-FILE receives the verdict for the package step: "completes", "stops" and the stop,
+// "aborts" and the abort's message, or "unchecked" and why.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
     print(shown + ": note: the list was not checked: " + why + "\n");
     return record(verdict_file, "unchecked\n" + why + "\n") ? 0 : 2;
   }
-  if (!record(verdict_file, verdict.stop ? stop_verdict(*verdict.stop) : "completes\n")) {
+  const std::string outcome = !verdict.aborts.empty() ? "aborts\n" + verdict.aborts + "\n"
+                              : verdict.stop          ? stop_verdict(*verdict.stop)
+                                                      : "completes\n";
+  if (!record(verdict_file, outcome)) {
     std::perror(verdict_file);
     return 2;
   }

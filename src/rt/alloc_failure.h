@@ -5,7 +5,16 @@
 
 #include <cstddef>
 
+#include "text.h"
+
 namespace rt {
+
+/// Room for the longer message: two numbers of up to 20 digits and the words around them.
+inline constexpr std::size_t allocation_message_capacity = 96;
+
+/// The message for an unmet request of `count` elements of `size` bytes each: in bytes wherever
+/// they fit a size_t, else by its two factors.
+Text<allocation_message_capacity> allocation_failure_message(std::size_t count, std::size_t size);
 
 /// Ends the process for an unmet request of `size` bytes.
 [[noreturn]] void allocation_failed(std::size_t size);
