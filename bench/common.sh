@@ -29,6 +29,13 @@ build_tarvik() {
   cmake --build "$2" >/dev/null
 }
 
+# build_default TARGET: one target of the `default` build, for the scripts that run a program of the
+# project's own on a list file rather than a program with the list embedded.
+build_default() {
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target "$1" >/dev/null
+}
+
 # build_floor LIST PROGRAM: the floor, bench/floor.c, with LIST embedded, for the baseline
 # x86-64 or whatever the machine's compiler targets by default: no -march=native.
 build_floor() {

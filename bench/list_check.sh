@@ -6,8 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target tarvik_list_check >/dev/null
+build_default tarvik_list_check
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 measured_on

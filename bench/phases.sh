@@ -14,8 +14,7 @@ list="$PWD/$work/list.txt"
 make_list "$n" "$list"
 build_tarvik "$list" "$work/tarvik"
 build_floor "$list" "$work/floor"
-cmake --preset default >/dev/null
-cmake --build --preset default --target tarvik_phases >/dev/null
+build_default tarvik_phases
 measured_on
 
 valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$work/tarvik/tarvik" >/dev/null 2>"$work/valgrind.log"

@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target tarvik_read >/dev/null
+build_default tarvik_read
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 measured_on
