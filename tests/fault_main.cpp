@@ -333,25 +333,46 @@ void overflow_with_bus_in_handler() {
   overflow<64>();
 }
 
-// How the row below splits the stack's mapping.
-enum class Split { madvise, mlock, mprotect };
+// How the rows below split the stack's mapping: keeping it writable, or making one page read-only.
+enum class Split { madvise, mlock, mprotect, read_only };
 
 // Grows the stack by a megabyte, splits its mapping at one page in the middle of the part that
 // grew, and overflows through the split: the mapping named "[stack]" then starts above that page,
-// far above where the stack ends. Skips when the split does not show in the maps.
+// far above where the stack ends. The page lies halfway between the grown mapping's start and this
+// frame, whichever end of its frame a target's frame address names. Skips when the split does not
+// show in the maps.
 template <Split How>
 void overflow_split_stack() {
   Recursion once;
   once.stop_depth = 0;
   sink = recurse<large_frame>(once, 0);
-  const std::uintptr_t split = (once.frame_address[0] - large_frame / 2) / page * page;
+  volatile char here = 0;
+  const auto top = reinterpret_cast<std::uintptr_t>(&here);
+  const std::uintptr_t start = stack_mapping().start;
+  const std::uintptr_t split = (start + (top - start) / 2) / page * page;
   // NOLINTNEXTLINE(performance-no-int-to-ptr): a page of the stack.
   void* const at = reinterpret_cast<void*>(split);
-  const int result = How == Split::madvise ? madvise(at, page, MADV_NOHUGEPAGE)
-                     : How == Split::mlock ? mlock(at, page)
-                                           : mprotect(at, page, PROT_READ | PROT_WRITE | PROT_EXEC);
+  const int result = How == Split::madvise    ? madvise(at, page, MADV_NOHUGEPAGE)
+                     : How == Split::mlock    ? mlock(at, page)
+                     : How == Split::mprotect ? mprotect(at, page, PROT_READ | PROT_WRITE | PROT_EXEC)
+                                              : mprotect(at, page, PROT_READ);
   if (result != 0) cannot("split the stack's mapping");
   if (stack_mapping().start <= split) cannot("split the stack's mapping", "the maps show no split");
+  overflow<64>();
+}
+
+// Maps a read-only page right below the stack's mapping, as a library may map one, and overflows:
+// the stack cannot grow past that page, and the overflow faults on it. An emulator may map a guard
+// page of its own there, which the read-only page replaces.
+void overflow_above_read_only_page() {
+  const std::uintptr_t below = stack_mapping().start - page;
+  const std::string there = mapping_of(below);
+  if (!there.empty() && there.substr(there.find(' ') + 1, 3) != "---")
+    cannot("map a page right below the stack", "that address is mapped already");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the page's place is the point.
+  void* const at = reinterpret_cast<void*>(below);
+  if (mmap(at, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+    cannot("map a page right below the stack");
   overflow<64>();
 }
 
@@ -394,6 +415,8 @@ const Row rows[] = {
     {.name = "overflow-split-madvise", .body = overflow_split_stack<Split::madvise>},
     {.name = "overflow-split-mlock", .body = overflow_split_stack<Split::mlock>},
     {.name = "overflow-split-mprotect", .body = overflow_split_stack<Split::mprotect>},
+    {.name = "overflow-read-only-stack-page", .body = overflow_split_stack<Split::read_only>},
+    {.name = "overflow-read-only-page-below", .body = overflow_above_read_only_page},
     {.name = "frame-kept",
      .body =
          [] {

@@ -326,6 +326,11 @@ const ArrangedFault arranged_faults[] = {
      [](std::string&) { return fault("overflow-split-mlock", false, SIGABRT, "", overflowed); }},
     {"stack split by mprotect",
      [](std::string&) { return fault("overflow-split-mprotect", false, SIGABRT, "", overflowed); }},
+    // What the stack cannot write is not the stack: a read-only neighbour ends it.
+    {"a stack page made read-only",
+     [](std::string&) { return fault("overflow-read-only-stack-page", false, SIGABRT, "", overflowed); }},
+    {"a read-only page mapped right below the stack",
+     [](std::string&) { return fault("overflow-read-only-page-below", false, SIGABRT, "", overflowed); }},
     {"non-canonical address",
      []([[maybe_unused]] std::string& refused) {
 #if !defined(__x86_64__)
