@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -26,6 +27,7 @@
 #include <string_view>
 
 #include "report.h"
+#include "rt/signals.h"
 #include "rt/start.h"
 #include "rt/stdout.h"
 #include "rt/thread.h"
@@ -168,21 +170,63 @@ void queue_forged_fault() {
   syscall(SYS_rt_sigqueueinfo, getpid(), SIGSEGV, &info);
 }
 
+// The size of the alternate stack set before start-up, once it is set.
+std::size_t own_stack_size = 0;
+
 // An alternate stack set before start-up, `size` bytes.
 void own_alternate_stack(std::size_t size) {
   stack_t own{};
   own.ss_sp = std::malloc(size);
   own.ss_size = size;
+  // The rows ask for no less than the kernel takes: a refusal is the row's own fault.
   if (own.ss_sp == nullptr || sigaltstack(&own, nullptr) != 0) std::abort();
+  own_stack_size = size;
 }
 
-// Says whether the alternate stack set before start-up, `size` bytes, is still in place, then
-// overflows.
-template <std::size_t Size>
+// The least alternate stack that the running kernel takes, asked of sigaltstack itself, which
+// refuses a smaller one: a real kernel's least is its own (8 KiB on ppc64, 5 KiB on arm64), where
+// an emulator takes 2 KiB. The stack it was asked about is never used and is disabled again.
+std::size_t least_alternate_stack() {
+  constexpr std::size_t most = std::size_t{1} << 20;
+  void* const memory = std::malloc(most);
+  if (memory == nullptr) std::abort();
+  std::size_t refused = 0;
+  std::size_t taken = most;
+  while (taken - refused > 1) {
+    const std::size_t middle = refused + (taken - refused) / 2;
+    stack_t tried{};
+    tried.ss_sp = memory;
+    tried.ss_size = middle;
+    (sigaltstack(&tried, nullptr) == 0 ? taken : refused) = middle;
+  }
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  if (taken == most || sigaltstack(&off, nullptr) != 0) std::abort();
+  std::free(memory);
+  return taken;
+}
+
+// The alternate stack that start-up puts in place unless one at least this large is there.
+std::size_t handlers_stack_size() { return rt::alternate_stack_size(getauxval(AT_MINSIGSTKSZ), getauxval(AT_PAGESZ)); }
+
+// An alternate stack of the least size the kernel takes, too small for the handler, so that
+// start-up replaces it; skips where the kernel's least already holds the handler.
+void own_small_stack() {
+  const std::size_t least = least_alternate_stack();
+  const std::size_t handlers = handlers_stack_size();
+  if (least >= handlers)
+    cannot("set an alternate stack too small for the handler",
+           ("the kernel's least, " + std::to_string(least) + " bytes, already holds the handler's " +
+            std::to_string(handlers))
+               .c_str());
+  own_alternate_stack(least);
+}
+
+// Says whether the alternate stack set before start-up is still in place, then overflows.
 void overflow_on_own_stack() {
   stack_t current{};
   sigaltstack(nullptr, &current);
-  say(current.ss_size == Size ? "alternate stack kept\n" : "alternate stack replaced\n");
+  say(current.ss_size == own_stack_size ? "alternate stack kept\n" : "alternate stack replaced\n");
   overflow<64>();
 }
 
@@ -270,9 +314,15 @@ void start_on_alternate_stack(int) {
 }
 
 // Starts the program while running on an alternate stack one byte short of the handler's, so that
-// start-up tries to replace it, where no other may be put in place.
+// start-up tries to replace it, where no other may be put in place; skips where the kernel takes
+// no stack that small.
 int run_on_alternate_stack() {
-  own_alternate_stack(8191);
+  const std::size_t size = handlers_stack_size() - 1;
+  const std::size_t least = least_alternate_stack();
+  if (size < least)
+    cannot("start on an alternate stack smaller than the handler's",
+           ("the kernel's least, " + std::to_string(least) + " bytes, is the handler's own").c_str());
+  own_alternate_stack(size);
   struct sigaction on_alternate {};
   on_alternate.sa_handler = start_on_alternate_stack;
   on_alternate.sa_flags = SA_ONSTACK;
@@ -297,13 +347,17 @@ void overflow_under_timer() {
   overflow<64>();
 }
 
-// Recurses until the stack pointer lies less than half a page above `lowest`, the lowest address
-// the stack may grow to, then raises a handled signal: its frame, a few kilobytes, cannot be pushed
+// The room that the recursion below leaves: less than any target's least signal frame, whatever
+// its page size (arm64's is 4.6 KiB, x86-64's over 2 KiB), and enough for raise(3) itself.
+constexpr std::uintptr_t room_below_the_signal = 2048;
+
+// Recurses until the stack pointer lies less than that room above `lowest`, the lowest address the
+// stack may grow to, then raises a handled signal: its frame, a few kilobytes, cannot be pushed
 // there, and the kernel forces a SIGSEGV that names no address.
 [[gnu::noinline]] void signal_at_the_limit(std::uintptr_t lowest) {
   volatile unsigned char frame[64];
   asm volatile("" : : "r"(frame) : "memory");
-  if (reinterpret_cast<std::uintptr_t>(frame) - lowest < page / 2) {
+  if (reinterpret_cast<std::uintptr_t>(frame) - lowest < room_below_the_signal) {
     raise(SIGUSR1);
     return;
   }
@@ -446,8 +500,8 @@ const Row rows[] = {
     {.name = "below-stack", .body = [] { write_below_stack(page - 8); }},
     {.name = "below-stack-lowest-byte", .body = [] { write_below_stack(page); }},
     {.name = "below-stack-past-the-page", .body = [] { write_below_stack(page + 1); }},
-    {.name = "own-stack-large", .before = [] { own_alternate_stack(65536); }, .body = overflow_on_own_stack<65536>},
-    {.name = "own-stack-small", .before = [] { own_alternate_stack(2048); }, .body = overflow_on_own_stack<2048>},
+    {.name = "own-stack-large", .before = [] { own_alternate_stack(65536); }, .body = overflow_on_own_stack},
+    {.name = "own-stack-small", .before = own_small_stack, .body = overflow_on_own_stack},
     {.name = "start-on-alternate-stack", .own_start = run_on_alternate_stack},
     {.name = "wild", .body = wild_write},
     {.name = "wild-no-descriptor", .before = fill_descriptors, .body = wild_write},

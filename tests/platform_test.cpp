@@ -156,7 +156,6 @@ TEST(Faults, EndAsTheirKindRequires) {
             "memory allocation of " + std::to_string(testing_support::unmet_size) + " bytes failed"),
       fault("alloc-nothrow", true, 0, "null\n", ""),
       fault("own-stack-large", false, SIGABRT, "alternate stack kept\n", overflowed),
-      fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed),
   };
   // A mask inherited from the parent does not keep the handler from its faults.
   for (const char* unblocked : {"overflow", "wild"}) {
@@ -186,12 +185,6 @@ TEST(Faults, EndAsTheirKindRequires) {
   } else {
     ADD_FAILURE() << loader << " is missing: the loader row cannot run";
   }
-  // On the alternate stack at start-up, the handler's own cannot be put in place, and the
-  // mapping made for it is given back. Symbols are bound at load time: the 8 KiB stack holds the
-  // kernel's signal frame and the start-up code, not the dynamic loader's lazy binding too.
-  FaultCase on_alternate_stack = fault("start-on-alternate-stack", true, 0, "address space kept\n", "");
-  on_alternate_stack.options.environment = {"LD_BIND_NOW=1"};
-  cases.push_back(on_alternate_stack);
   for (const auto& c : cases) expect_fault(c);
 }
 
@@ -331,6 +324,19 @@ const ArrangedFault arranged_faults[] = {
      [](std::string&) { return fault("overflow-read-only-stack-page", false, SIGABRT, "", overflowed); }},
     {"a read-only page mapped right below the stack",
      [](std::string&) { return fault("overflow-read-only-page-below", false, SIGABRT, "", overflowed); }},
+    // An alternate stack of the least size the kernel takes is replaced; the child skips where
+    // that least already holds the handler.
+    {"own alternate stack too small for the handler",
+     [](std::string&) { return fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed); }},
+    // On the alternate stack at start-up, the handler's own cannot be put in place, and the
+    // mapping made for it is given back. Symbols are bound at load time: the stack holds the
+    // kernel's signal frame and the start-up code, not the dynamic loader's lazy binding too.
+    {"start on an alternate stack",
+     [](std::string&) {
+       FaultCase c = fault("start-on-alternate-stack", true, 0, "address space kept\n", "");
+       c.options.environment = {"LD_BIND_NOW=1"};
+       return c;
+     }},
     {"non-canonical address",
      []([[maybe_unused]] std::string& refused) {
 #if !defined(__x86_64__)
