@@ -96,9 +96,28 @@ run_suites 'suite one true; suite two echo done'
 [[ $(tail -n 1 "$work/out") == "2 passed, 0 failed, 0 skipped" && $(cat "$work/status") == 0 ]] ||
   fail "all passing: $(tail -n 1 "$work/out"), status $(cat "$work/status")"
 
+# A script that reports units of its own through tools/units.sh: each is counted and listed, a
+# failure with the whole of its detail, escapes and all.
+cat >"$work/units.sh" <<'SH'
+source "$1/tools/units.sh"
+unit passed "first row"
+unit failed "second row" $'ended with signal SEGV, wanted signal ABRT\nstandard error: a\\tb\tc'
+unit skipped "third row" "the kernel refuses it"
+units_summary rows
+SH
+run_suites 'suite rows bash "$work/units.sh" "$source_dir"'
+out=$(cat "$work/out")
+[[ $(tail -n 1 <<<"$out") == "1 passed, 1 failed, 1 skipped" ]] || fail "units: wrong verdict: $(tail -n 1 <<<"$out")"
+for line in \
+  "  rows: second row (ended with signal SEGV, wanted signal ABRT)" \
+  "    standard error: a\\tb"$'\t'"c" \
+  "  rows: third row: the kernel refuses it"; do
+  grep -qxF -- "$line" <<<"$out" || fail "units: no line \"$line\": $out"
+done
+
 # tools/check itself, in a tree of its own so that its logs are its own.
 mkdir -p "$work/tree/tools"
-cp "$source_dir/tools/check" "$source_dir/tools/suite.sh" "$work/tree/tools/"
+cp "$source_dir/tools/check" "$source_dir/tools/suite.sh" "$source_dir/tools/units.sh" "$work/tree/tools/"
 check() {  # LIST: runs tools/check on LIST; output to $work/out, status to $work/status.
   set +e
   bash "$work/tree/tools/check" "$1" >"$work/out" 2>&1 </dev/null
