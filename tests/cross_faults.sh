@@ -20,7 +20,6 @@ build_cross "$preset" tarvik_faults
 faults=$cross_dir/tests/tarvik_faults
 probed=$(sed -n 's/^TARVIK_STACK_PROBED:INTERNAL=//p' "$cross_dir/CMakeCache.txt")
 word_size=$(sed -n 's/^CMAKE_SIZEOF_VOID_P:INTERNAL=//p' "$cross_dir/CMakeCache.txt")
-unprobed="the compiler emits no stack probes for this target, as configuring measured: a frame larger than a page may leap past the guard page and end in a bare SIGSEGV"
 "${run_target[@]}" "$faults" --list >"$work/table"
 read_table "$work/table"
 

@@ -19,9 +19,15 @@
 #                                measured that the compiler probes the stack, and a row of megabyte
 #                                frames that skips fails instead, unless the table itself says why
 #                                it cannot hold here (BY_NATURE, a fourth argument, set).
-#   record_row I RUNNER          runs RUNNER I RUN for each run of row I, which must leave `ended`,
+#   record_row I RUNNER [RECORD] runs RUNNER I RUN for each run of row I, which must leave `ended`,
 #                                and the files $work/out and $work/err, and records the row as one
-#                                unit: the first run that does not pass decides it.
+#                                unit, through RECORD I RESULT DETAIL (default row_unit): the first
+#                                run that does not pass decides it.
+
+# Why a row of megabyte frames cannot hold where configuring found that the compiler does not
+# probe the stack.
+# shellcheck disable=SC2034 # The runners read it.
+unprobed="the compiler emits no stack probes for this target, as configuring measured: a frame larger than a page may leap past the guard page and end in a bare SIGSEGV"
 
 # shellcheck disable=SC2034 # The runners read the fields.
 read_table() {
@@ -86,7 +92,7 @@ standard error: $(printf '%q' "${err:0:400}"), wanted ${row_err_kind[i]} $(print
 
 # shellcheck disable=SC2154 # `work` is the runner's scratch folder (tests/cross_build.sh).
 record_row() {
-  local i=$1 runner=$2 run
+  local i=$1 runner=$2 record=${3:-row_unit} run
   for ((run = 1; run <= row_runs[i]; run++)); do
     "$runner" "$i" "$run"
     judge_run "$i" "$ended" "$work/out" "$work/err"
@@ -94,7 +100,7 @@ record_row() {
     ((row_runs[i] == 1)) || detail="run $run of ${row_runs[i]}: $detail"
     break
   done
-  row_unit "$i" "$verdict" "$detail"
+  "$record" "$i" "$verdict" "$detail"
 }
 
 row_unit() {
