@@ -3,6 +3,7 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <regex.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -214,13 +214,21 @@ std::string ending(const Ended& ended) {
   return "signal " + (name != nullptr ? std::string(name) : std::to_string(ended.code));
 }
 
+// Whether all of `err` matches the row's pattern, an extended regular expression as the shell's
+// `=~` reads one; a pattern that does not compile matches nothing.
+bool matches_pattern(const TableRow& row, const std::string& err) {
+  regex_t compiled{};
+  if (regcomp(&compiled, ("^(" + row.err + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+  const bool matched = regexec(&compiled, err.c_str(), 0, nullptr, 0) == 0;
+  regfree(&compiled);
+  return matched;
+}
+
 void expect_as_the_row_says(const TableRow& row, const Ended& ended) {
   EXPECT_EQ(ending(ended), row.ends);
   EXPECT_EQ(ended.out, row.out);
   if (row.err_is_pattern) {
-    EXPECT_TRUE(std::regex_match(ended.err, std::regex(row.err, std::regex::extended)))
-        << ended.err << "\ndoes not match\n"
-        << row.err;
+    EXPECT_TRUE(matches_pattern(row, ended.err)) << ended.err << "\ndoes not match\n" << row.err;
   } else {
     EXPECT_EQ(ended.err, row.err);
   }
