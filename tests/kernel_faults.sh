@@ -75,6 +75,10 @@ if apt-get "${apt_options[@]}" --error-on=any update >"$work/update.log" 2>&1; t
     debs+=("$file")
   done
   printf '%s\n' "${debs[@]}" >"$resolved"
+  # What no kernel suite of this architecture resolved to any more, an older release's files, goes.
+  for file in "$cache"/debs/*.deb; do
+    cat "$cache"/resolved-* | grep -qxF "${file##*/}" || rm -rf "$file" "$cache/unpacked/${file##*/}"
+  done
   echo "resolved $kernel_package to $kernel, and fetched what the cache lacked, in $((SECONDS - fetch_start)) s"
 elif [[ -s "$resolved" ]] && mapfile -t debs <"$resolved" && (cd "$cache/debs" && ls "${debs[@]}" >/dev/null 2>&1); then
   echo "the package archive cannot be reached ($(tail -n 1 "$work/update.log")): using the cache, ${debs[*]}"
