@@ -4,9 +4,12 @@
 // wild writes, signals that were sent rather than raised by a fault, allocations that cannot be met
 // or only just, and dispositions and alternate stacks set before start-up; the guard below the
 // alternate stack; and the names the process and its thread go by. An unknown name is status 2.
+// `tarvik_faults --list` prints the table, with how each row must end and what it needs arranged,
+// for every runner of the rows to take them from.
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -26,6 +29,7 @@
 #include <string_view>
 
 #include "report.h"
+#include "rt/signals.h"
 #include "rt/start.h"
 #include "rt/stdout.h"
 #include "rt/thread.h"
@@ -158,31 +162,77 @@ void write_below_stack(std::uintptr_t depth) {
   *reinterpret_cast<volatile char*>(address) = 1;
 }
 
-// A SIGSEGV queued by this process, posing as a fault in the guard page.
-void queue_forged_fault() {
+// `Signal` sent by this process with the code `Code`, posing as a fault in the guard page, which
+// must end the process as its own signal, never as an overflow: a process may give a signal to
+// itself any code, the kernel's own included.
+template <int Signal, int Code>
+void forged_fault() {
   siginfo_t info{};
-  info.si_signo = SIGSEGV;
-  info.si_code = SI_QUEUE;
+  info.si_signo = Signal;
+  info.si_code = Code;
   // NOLINTNEXTLINE(performance-no-int-to-ptr): a forged address.
   info.si_addr = reinterpret_cast<void*>(stack_mapping().start - page + 8);
-  syscall(SYS_rt_sigqueueinfo, getpid(), SIGSEGV, &info);
+  if (syscall(SYS_rt_sigqueueinfo, getpid(), Signal, &info) != 0) cannot("send a forged fault");
+  say("survived\n");
 }
+
+// The size of the alternate stack set before start-up, once it is set.
+std::size_t own_stack_size = 0;
 
 // An alternate stack set before start-up, `size` bytes.
 void own_alternate_stack(std::size_t size) {
   stack_t own{};
   own.ss_sp = std::malloc(size);
   own.ss_size = size;
+  // The rows ask for no less than the kernel takes: a refusal is the row's own fault.
   if (own.ss_sp == nullptr || sigaltstack(&own, nullptr) != 0) std::abort();
+  own_stack_size = size;
 }
 
-// Says whether the alternate stack set before start-up, `size` bytes, is still in place, then
-// overflows.
-template <std::size_t Size>
+// The least alternate stack that the running kernel takes, asked of sigaltstack itself, which
+// refuses a smaller one: a real kernel's least is its own (8 KiB on ppc64, 5 KiB on arm64), where
+// an emulator takes 2 KiB. The stack it was asked about is never used and is disabled again.
+std::size_t least_alternate_stack() {
+  constexpr std::size_t most = std::size_t{1} << 20;
+  void* const memory = std::malloc(most);
+  if (memory == nullptr) std::abort();
+  std::size_t refused = 0;
+  std::size_t taken = most;
+  while (taken - refused > 1) {
+    const std::size_t middle = refused + (taken - refused) / 2;
+    stack_t tried{};
+    tried.ss_sp = memory;
+    tried.ss_size = middle;
+    (sigaltstack(&tried, nullptr) == 0 ? taken : refused) = middle;
+  }
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  if (taken == most || sigaltstack(&off, nullptr) != 0) std::abort();
+  std::free(memory);
+  return taken;
+}
+
+// The alternate stack that start-up puts in place unless one at least this large is there.
+std::size_t handlers_stack_size() { return rt::alternate_stack_size(getauxval(AT_MINSIGSTKSZ), getauxval(AT_PAGESZ)); }
+
+// An alternate stack of the least size the kernel takes, too small for the handler, so that
+// start-up replaces it; skips where the kernel's least already holds the handler.
+void own_small_stack() {
+  const std::size_t least = least_alternate_stack();
+  const std::size_t handlers = handlers_stack_size();
+  if (least >= handlers)
+    cannot("set an alternate stack too small for the handler",
+           ("the kernel's least, " + std::to_string(least) + " bytes, already holds the handler's " +
+            std::to_string(handlers))
+               .c_str());
+  own_alternate_stack(least);
+}
+
+// Says whether the alternate stack set before start-up is still in place, then overflows.
 void overflow_on_own_stack() {
   stack_t current{};
   sigaltstack(nullptr, &current);
-  say(current.ss_size == Size ? "alternate stack kept\n" : "alternate stack replaced\n");
+  say(current.ss_size == own_stack_size ? "alternate stack kept\n" : "alternate stack replaced\n");
   overflow<64>();
 }
 
@@ -270,9 +320,15 @@ void start_on_alternate_stack(int) {
 }
 
 // Starts the program while running on an alternate stack one byte short of the handler's, so that
-// start-up tries to replace it, where no other may be put in place.
+// start-up tries to replace it, where no other may be put in place; skips where the kernel takes
+// no stack that small.
 int run_on_alternate_stack() {
-  own_alternate_stack(8191);
+  const std::size_t size = handlers_stack_size() - 1;
+  const std::size_t least = least_alternate_stack();
+  if (size < least)
+    cannot("start on an alternate stack smaller than the handler's",
+           ("the kernel's least, " + std::to_string(least) + " bytes, is the handler's own").c_str());
+  own_alternate_stack(size);
   struct sigaction on_alternate {};
   on_alternate.sa_handler = start_on_alternate_stack;
   on_alternate.sa_flags = SA_ONSTACK;
@@ -297,13 +353,17 @@ void overflow_under_timer() {
   overflow<64>();
 }
 
-// Recurses until the stack pointer lies less than half a page above `lowest`, the lowest address
-// the stack may grow to, then raises a handled signal: its frame, a few kilobytes, cannot be pushed
+// The room that the recursion below leaves: less than any target's least signal frame, whatever
+// its page size (arm64's is 4.6 KiB, x86-64's over 2 KiB), and enough for raise(3) itself.
+constexpr std::uintptr_t room_below_the_signal = 2048;
+
+// Recurses until the stack pointer lies less than that room above `lowest`, the lowest address the
+// stack may grow to, then raises a handled signal: its frame, a few kilobytes, cannot be pushed
 // there, and the kernel forces a SIGSEGV that names no address.
 [[gnu::noinline]] void signal_at_the_limit(std::uintptr_t lowest) {
   volatile unsigned char frame[64];
   asm volatile("" : : "r"(frame) : "memory");
-  if (reinterpret_cast<std::uintptr_t>(frame) - lowest < page / 2) {
+  if (reinterpret_cast<std::uintptr_t>(frame) - lowest < room_below_the_signal) {
     raise(SIGUSR1);
     return;
   }
@@ -333,25 +393,46 @@ void overflow_with_bus_in_handler() {
   overflow<64>();
 }
 
-// How the row below splits the stack's mapping.
-enum class Split { madvise, mlock, mprotect };
+// How the rows below split the stack's mapping: keeping it writable, or making one page read-only.
+enum class Split { madvise, mlock, mprotect, read_only };
 
 // Grows the stack by a megabyte, splits its mapping at one page in the middle of the part that
 // grew, and overflows through the split: the mapping named "[stack]" then starts above that page,
-// far above where the stack ends. Skips when the split does not show in the maps.
+// far above where the stack ends. The page lies halfway between the grown mapping's start and this
+// frame, whichever end of its frame a target's frame address names. Skips when the split does not
+// show in the maps.
 template <Split How>
 void overflow_split_stack() {
   Recursion once;
   once.stop_depth = 0;
   sink = recurse<large_frame>(once, 0);
-  const std::uintptr_t split = (once.frame_address[0] - large_frame / 2) / page * page;
+  volatile char here = 0;
+  const auto top = reinterpret_cast<std::uintptr_t>(&here);
+  const std::uintptr_t start = stack_mapping().start;
+  const std::uintptr_t split = (start + (top - start) / 2) / page * page;
   // NOLINTNEXTLINE(performance-no-int-to-ptr): a page of the stack.
   void* const at = reinterpret_cast<void*>(split);
-  const int result = How == Split::madvise ? madvise(at, page, MADV_NOHUGEPAGE)
-                     : How == Split::mlock ? mlock(at, page)
-                                           : mprotect(at, page, PROT_READ | PROT_WRITE | PROT_EXEC);
+  const int result = How == Split::madvise    ? madvise(at, page, MADV_NOHUGEPAGE)
+                     : How == Split::mlock    ? mlock(at, page)
+                     : How == Split::mprotect ? mprotect(at, page, PROT_READ | PROT_WRITE | PROT_EXEC)
+                                              : mprotect(at, page, PROT_READ);
   if (result != 0) cannot("split the stack's mapping");
   if (stack_mapping().start <= split) cannot("split the stack's mapping", "the maps show no split");
+  overflow<64>();
+}
+
+// Maps a read-only page right below the stack's mapping, as a library may map one, and overflows:
+// the stack cannot grow past that page, and the overflow faults on it. An emulator may map a guard
+// page of its own there, which the read-only page replaces.
+void overflow_above_read_only_page() {
+  const std::uintptr_t below = stack_mapping().start - page;
+  const std::string there = mapping_of(below);
+  if (!there.empty() && there.substr(there.find(' ') + 1, 3) != "---")
+    cannot("map a page right below the stack", "that address is mapped already");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the page's place is the point.
+  void* const at = reinterpret_cast<void*>(below);
+  if (mmap(at, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+    cannot("map a page right below the stack");
   overflow<64>();
 }
 
@@ -366,34 +447,93 @@ void overflow_named() {
   overflow<64>();
 }
 
-// One fault: what is set before start-up, and the program that start-up then runs; or, for a row
-// that must start the program in its own way, what runs instead of both.
+// The overflow message of a thread named `name`, as it must arrive whole.
+std::string overflowed(std::string_view name = "main") {
+  return "\nthread '" + std::string(name) + "' has overflowed its stack\nfatal runtime error: stack overflow\n";
+}
+
+// Why the rows that hide /proc themselves cannot hold under an emulator.
+constexpr std::string_view threaded_emulator =
+    "an emulator runs threads of its own, and a threaded process cannot enter a user namespace: the rows "
+    "with /proc already hidden hide it from outside instead";
+
+// Why a SIGBUS that names the kernel as its sender cannot be sent under an emulator.
+constexpr std::string_view emulators_own_bus =
+    "the emulator takes a SIGBUS from the kernel's own account for a fault of its own, and fails on it";
+
+// Why the rows that name a process cannot hold under an emulator.
+constexpr std::string_view named_after_the_emulator = "under an emulator the process is named after the emulator";
+
+// A limit of the arrangement: bytes or descriptors, or none at all.
+constexpr std::uint64_t unlimited = ~std::uint64_t{0};
+constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+
+// One fault: what is set before start-up, and the program that start-up then runs, or, for a row
+// that must start the program in its own way, what runs instead of both; then how the row must
+// end, and what its runner arranges before it starts. A row with no ending is a probe that the
+// runners ask about, not a fault, and the table leaves it out.
 struct Row {
   std::string_view name;
   void (*before)() = nullptr;
   void (*body)() = nullptr;
   int (*own_start)() = nullptr;
+  std::string_view ends = "signal ABRT";  // "exit N", or "signal NAME" by the signal's name.
+  std::string out = "";
+  std::string err = overflowed();
+  // Whatever the shell's limits, the stack ends within 8 MiB, and a runaway stops at 512 MiB of
+  // address space, where a runner can bound it (not a sanitizer's build, which reserves
+  // terabytes, nor a 32-bit guest, whose emulator reserves 4 GiB before it starts).
+  std::uint64_t stack = 8 * mib;
+  std::uint64_t address_space = 512 * mib;
+  std::uint64_t descriptors = unlimited;
+  std::string_view environment = "";       // "NAME=VALUE" added to the environment, or nothing.
+  std::string_view emulator_refusal = "";  // Why it cannot hold under an emulator; empty where it can.
+  int runs = 1;                            // Timing decides where a signal lands: each run must end so.
+  bool err_is_pattern = false;             // `err` is an extended regular expression that all of it matches.
+  bool proc_hidden = false;                // Hidden by an empty file system before the program starts.
+  bool large_frames = false;               // Megabyte frames, which only a compiler that probes the stack can hold.
+  bool under_sanitizer = false;            // Holds under a sanitizer's runtime, which takes over faults.
 };
 
 const Row rows[] = {
     {.name = "overflow", .body = overflow<64>},
-    {.name = "overflow-large-frame", .body = overflow<large_frame>},
-    {.name = "overflow-long-name", .body = overflow_named<name_far_too_long>},
-    {.name = "overflow-name-of-the-room", .body = overflow_named<name_of_the_room>},
-    {.name = "overflow-name-past-the-room", .body = overflow_named<name_past_the_room>},
-    {.name = "overflow-no-proc", .before = hide_proc, .body = overflow<64>},
-    {.name = "overflow-no-descriptor", .before = fill_descriptors, .body = overflow<64>},
-    {.name = "overflow-large-frame-no-proc", .before = hide_proc, .body = overflow<large_frame>},
-    {.name = "overflow-large-frame-no-descriptor", .before = fill_descriptors, .body = overflow<large_frame>},
-    {.name = "overflow-proc-already-hidden", .before = require_proc_hidden, .body = overflow<64>},
-    {.name = "overflow-large-frame-proc-already-hidden", .before = require_proc_hidden, .body = overflow<large_frame>},
-    {.name = "stack-grows", .body = say_whether_the_stack_grows},
-    {.name = "overflow-under-timer", .body = overflow_under_timer},
+    {.name = "overflow-large-frame", .body = overflow<large_frame>, .large_frames = true},
+    {.name = "overflow-long-name",
+     .body = overflow_named<name_far_too_long>,
+     .err = overflowed("a thread whose name is far too long to fit in the ove...")},
+    {.name = "overflow-name-of-the-room",
+     .body = overflow_named<name_of_the_room>,
+     .err = overflowed(name_of_the_room)},
+    {.name = "overflow-name-past-the-room",
+     .body = overflow_named<name_past_the_room>,
+     .err = overflowed("a thread name a byte past the room the message leaves...")},
+    {.name = "overflow-no-proc", .before = hide_proc, .body = overflow<64>, .emulator_refusal = threaded_emulator},
+    {.name = "overflow-no-descriptor", .before = fill_descriptors, .body = overflow<64>, .descriptors = 64},
+    {.name = "overflow-large-frame-no-proc",
+     .before = hide_proc,
+     .body = overflow<large_frame>,
+     .emulator_refusal = threaded_emulator,
+     .large_frames = true},
+    {.name = "overflow-large-frame-no-descriptor",
+     .before = fill_descriptors,
+     .body = overflow<large_frame>,
+     .descriptors = 64,
+     .large_frames = true},
+    {.name = "overflow-proc-already-hidden", .before = require_proc_hidden, .body = overflow<64>, .proc_hidden = true},
+    {.name = "overflow-large-frame-proc-already-hidden",
+     .before = require_proc_hidden,
+     .body = overflow<large_frame>,
+     .proc_hidden = true,
+     .large_frames = true},
+    {.name = "stack-grows", .body = say_whether_the_stack_grows, .ends = ""},
+    {.name = "overflow-under-timer", .body = overflow_under_timer, .runs = 20},
     {.name = "overflow-by-signal-frame", .body = overflow_by_signal_frame},
-    {.name = "overflow-bus-in-handler", .body = overflow_with_bus_in_handler},
+    {.name = "overflow-bus-in-handler", .body = overflow_with_bus_in_handler, .runs = 20},
     {.name = "overflow-split-madvise", .body = overflow_split_stack<Split::madvise>},
     {.name = "overflow-split-mlock", .body = overflow_split_stack<Split::mlock>},
     {.name = "overflow-split-mprotect", .body = overflow_split_stack<Split::mprotect>},
+    {.name = "overflow-read-only-stack-page", .body = overflow_split_stack<Split::read_only>},
+    {.name = "overflow-read-only-page-below", .body = overflow_above_read_only_page},
     {.name = "frame-kept",
      .body =
          [] {
@@ -402,7 +542,10 @@ const Row rows[] = {
            sink = recurse<large_frame>(two, 0);
            const std::uintptr_t apart = two.frame_address[0] - two.frame_address[1];
            say(apart >= large_frame && apart < 2 * large_frame ? "frame kept\n" : "frame shrunk\n");
-         }},
+         },
+     .ends = "exit 0",
+     .out = "frame kept\n",
+     .err = ""},
     {.name = "alternate-stack-guard",
      .body =
          [] {
@@ -411,49 +554,96 @@ const Row rows[] = {
            const std::string below = mapping_of(reinterpret_cast<std::uintptr_t>(current.ss_sp) - 1);
            std::printf("below the alternate stack: %s\n",
                        below.empty() ? "nothing" : below.substr(below.find(' ') + 1, 4).c_str());
-         }},
+         },
+     .ends = "exit 0",
+     .out = "below the alternate stack: ---p\n",
+     .err = ""},
     {.name = "non-canonical",
      .body =
          [] {
+#if !defined(__x86_64__)
+           cannot("fault on a non-canonical address",
+                  "only x86-64 has non-canonical addresses, which fault as a general-protection fault");
+#endif
            volatile std::uintptr_t address = ~(~std::uintptr_t{0} >> 1);  // Only the top bit set.
            // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point.
            *reinterpret_cast<volatile int*>(address) = 1;
-         }},
-    {.name = "list-near-limit", .own_start = run_list_near_limit},
+         },
+     .ends = "signal SEGV",
+     .err = ""},
+    {.name = "list-near-limit",
+     .own_start = run_list_near_limit,
+     .ends = "exit 0",
+     .out = "Counts : (1, 1359871), solution 1359871\nNumber of paths possible : 1\n",
+     .err = ""},
     {.name = "below-stack", .body = [] { write_below_stack(page - 8); }},
     {.name = "below-stack-lowest-byte", .body = [] { write_below_stack(page); }},
-    {.name = "below-stack-past-the-page", .body = [] { write_below_stack(page + 1); }},
-    {.name = "own-stack-large", .before = [] { own_alternate_stack(65536); }, .body = overflow_on_own_stack<65536>},
-    {.name = "own-stack-small", .before = [] { own_alternate_stack(2048); }, .body = overflow_on_own_stack<2048>},
-    {.name = "start-on-alternate-stack", .own_start = run_on_alternate_stack},
-    {.name = "wild", .body = wild_write},
-    {.name = "wild-no-descriptor", .before = fill_descriptors, .body = wild_write},
-    {.name = "own-handler", .before = [] { std::signal(SIGSEGV, own_handler); }, .body = wild_write},
+    {.name = "below-stack-past-the-page",
+     .body = [] { write_below_stack(page + 1); },
+     .ends = "signal SEGV",
+     .err = ""},
+    {.name = "own-stack-large",
+     .before = [] { own_alternate_stack(65536); },
+     .body = overflow_on_own_stack,
+     .out = "alternate stack kept\n"},
+    {.name = "own-stack-small",
+     .before = own_small_stack,
+     .body = overflow_on_own_stack,
+     .out = "alternate stack replaced\n"},
+    {.name = "start-on-alternate-stack",
+     .own_start = run_on_alternate_stack,
+     .ends = "exit 0",
+     .out = "address space kept\n",
+     .err = "",
+     .environment = "LD_BIND_NOW=1"},
+    {.name = "wild", .body = wild_write, .ends = "signal SEGV", .err = ""},
+    {.name = "wild-no-descriptor",
+     .before = fill_descriptors,
+     .body = wild_write,
+     .ends = "signal SEGV",
+     .err = "",
+     .descriptors = 64},
+    {.name = "own-handler",
+     .before = [] { std::signal(SIGSEGV, own_handler); },
+     .body = wild_write,
+     .ends = "exit 3",
+     .err = "own handler\n",
+     .under_sanitizer = true},
     // A signal that was sent and then ignored would end with "survived".
     {.name = "raise",
      .body =
          [] {
            raise(SIGSEGV);
            say("survived\n");
-         }},
+         },
+     .ends = "signal SEGV",
+     .err = ""},
     {.name = "kill",
      .body =
          [] {
            kill(getpid(), SIGBUS);
            say("survived\n");
-         }},
+         },
+     .ends = "signal BUS",
+     .err = ""},
     {.name = "tgkill",
      .body =
          [] {
            syscall(SYS_tgkill, getpid(), gettid(), SIGSEGV);
            say("survived\n");
-         }},
-    {.name = "queued-guard",
-     .body =
-         [] {
-           queue_forged_fault();
-           say("survived\n");
-         }},
+         },
+     .ends = "signal SEGV",
+     .err = ""},
+    // Only a fault that the kernel raised for an address names where the stack ran out: one sent by
+    // a process (SI_QUEUE, SI_USER) or a SIGBUS the kernel sends on its own account (SI_KERNEL)
+    // names the guard page for nothing.
+    {.name = "queued-guard", .body = forged_fault<SIGSEGV, SI_QUEUE>, .ends = "signal SEGV", .err = ""},
+    {.name = "sent-guard", .body = forged_fault<SIGSEGV, SI_USER>, .ends = "signal SEGV", .err = ""},
+    {.name = "kernel-bus-guard",
+     .body = forged_fault<SIGBUS, SI_KERNEL>,
+     .ends = "signal BUS",
+     .err = "",
+     .emulator_refusal = emulators_own_bus},
     {.name = "ignored",
      .before =
          [] {
@@ -464,7 +654,11 @@ const Row rows[] = {
          [] {
            report_disposition(SIGSEGV, "SIGSEGV");
            report_disposition(SIGBUS, "SIGBUS");
-         }},
+         },
+     .ends = "exit 0",
+     .out = "SIGSEGV ignored\nSIGBUS ignored\n",
+     .err = "",
+     .under_sanitizer = true},
     {.name = "names",
      .body =
          [] {
@@ -475,14 +669,20 @@ const Row rows[] = {
            }
            std::printf("process %sthread %.*s\n", comm, static_cast<int>(rt::thread_name().size()),
                        rt::thread_name().data());
-         }},
+         },
+     .ends = "exit 0",
+     .out = "process tarvik_faults\nthread main\n",
+     .err = "",
+     .emulator_refusal = named_after_the_emulator,
+     .under_sanitizer = true},
     {.name = "alloc",
      .body =
          [] {
            rt::print("a line without its line feed");
            volatile std::size_t huge = testing_support::unmet_size;
            sink = reinterpret_cast<std::uintptr_t>(new char[huge]);
-         }},
+         },
+     .err = "memory allocation of " + std::to_string(testing_support::unmet_size) + " bytes failed"},
     {.name = "alloc-nothrow",
      .body =
          [] {
@@ -490,7 +690,10 @@ const Row rows[] = {
            char* volatile p = new (std::nothrow) char[huge];  // Volatile, or the compiler may elide the pair.
            say(p == nullptr ? "null\n" : "allocated\n");
            delete[] p;
-         }},
+         },
+     .ends = "exit 0",
+     .out = "null\n",
+     .err = ""},
 };
 
 }  // namespace
@@ -502,12 +705,69 @@ extern "C" int close(int fd) {
   return static_cast<int>(syscall(SYS_close, fd));
 }
 
+namespace {
+
+// A field of the table as a shell script reads it: tab, line feed and backslash escaped.
+void print_field(std::string_view text) {
+  for (const char c : text) {
+    if (c == '\t') {
+      std::fputs("\\t", stdout);
+    } else if (c == '\n') {
+      std::fputs("\\n", stdout);
+    } else if (c == '\\') {
+      std::fputs("\\\\", stdout);
+    } else {
+      std::putchar(c);
+    }
+  }
+}
+
+std::string limit_text(std::uint64_t limit) { return limit == unlimited ? "unlimited" : std::to_string(limit); }
+
+// The table, one row a line, its fields separated by tabs: the name; how it ends; standard output;
+// "exact" or "pattern", and standard error; the stack, address-space and descriptor limits
+// ("unlimited" or a number); "hidden" or "visible" for /proc; "large" or "small" frames; the runs;
+// the environment it adds; "sanitizer" where it holds under a sanitizer's runtime, else "-"; why
+// it cannot hold under an emulator, or nothing.
+void print_table() {
+  for (const Row& row : rows) {
+    if (row.ends.empty()) continue;
+    const std::string fields[] = {std::string(row.name),
+                                  std::string(row.ends),
+                                  row.out,
+                                  row.err_is_pattern ? "pattern" : "exact",
+                                  row.err,
+                                  limit_text(row.stack),
+                                  limit_text(row.address_space),
+                                  limit_text(row.descriptors),
+                                  row.proc_hidden ? "hidden" : "visible",
+                                  row.large_frames ? "large" : "small",
+                                  std::to_string(row.runs),
+                                  std::string(row.environment),
+                                  row.under_sanitizer ? "sanitizer" : "-",
+                                  std::string(row.emulator_refusal)};
+    const char* separator = "";
+    for (const std::string& field : fields) {
+      std::fputs(separator, stdout);
+      print_field(field);
+      separator = "\t";
+    }
+    std::putchar('\n');
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--list") {
+    print_table();
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const Row* row =
       argc != 2 ? std::end(rows)
                 : std::find_if(std::begin(rows), std::end(rows), [&](const Row& r) { return r.name == argv[1]; });
   if (row == std::end(rows)) {
-    std::fprintf(stderr, "usage: %s ROW, where ROW names one of the fault program's rows\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ROW | --list, where ROW names one of the fault program's rows\n", argv[0]);
     return 2;
   }
   if (row->before != nullptr) row->before();

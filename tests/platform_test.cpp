@@ -3,6 +3,7 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <regex.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,52 +53,136 @@ constexpr bool stack_probed = false;  // Configuring found the compiler's probin
 constexpr bool stack_probed = true;
 #endif
 
-const std::string overflowed = "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n";
-
-// The overflow message of a thread named `name`, as it must arrive whole.
-std::string overflowed_named(const std::string& name) {
-  return "\nthread '" + name + "' has overflowed its stack\nfatal runtime error: stack overflow\n";
-}
-
-struct FaultCase {
-  std::string name;
-  std::vector<std::string> argv;
-  Options options;
-  bool exited;
-  int code;
-  std::string out;
-  std::string err;
-};
-
 constexpr rlim_t mib = rlim_t{1} << 20;
 
 // Under an emulator, a 32-bit guest's whole address space, which the emulator reserves as it starts.
 constexpr bool guest_space_reserved = sizeof(void*) < 8;
 
-// Whatever the shell's limits, a fault child's stack ends within 8 MiB, and a runaway child stops
-// at 512 MiB of address space: a sanitizer's runtime reserves terabytes, so its build gets no bound,
-// and neither does a 32-bit guest under an emulator, which reserves 4 GiB for it before it starts,
-// past what a 32-bit limit can hold; the stack's bound stops its runaway overflow all the same.
-std::vector<Limit> fault_limits() {
-  std::vector<Limit> limits = {{RLIMIT_STACK, 8 * mib}};
-  if (!sanitized && !(guest_space_reserved && testing_support::emulated())) limits.push_back({RLIMIT_AS, 512 * mib});
-  return limits;
+// Why a row of megabyte frames cannot hold where the compiler leaves them unprobed.
+constexpr const char* unprobed =
+    "the compiler emits no stack probes for this target, as configuring measured: a frame larger "
+    "than a page may leap past the guard page and end in a bare SIGSEGV";
+
+// Why most rows cannot hold in a sanitizer's build.
+constexpr const char* taken_over = "the sanitizer runtime takes over faults, stack overflow and allocation";
+
+// A row of the fault program's table, as `tarvik_faults --list` prints it: how the row must end,
+// and what must be arranged before it starts.
+struct TableRow {
+  std::string name;
+  std::string ends;  // "exit N" or "signal NAME".
+  std::string out;
+  bool err_is_pattern = false;
+  std::string err;
+  std::optional<rlim_t> stack, address_space, descriptors;  // None: unlimited.
+  bool proc_hidden = false;
+  bool large_frames = false;
+  int runs = 1;
+  std::string environment;
+  bool under_sanitizer = false;
+  std::string emulator_refusal;
+  std::string broken;  // Why the table could not be read, in the one row that stands for it.
+};
+
+void PrintTo(const TableRow& row, std::ostream* out) { *out << row.name; }
+
+// The fields of a line of the table, tab-separated, with their escapes undone.
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (std::size_t i = 0; i != line.size(); ++i) {
+    if (line[i] == '\t') {
+      fields.emplace_back();
+    } else if (line[i] == '\\' && i + 1 != line.size()) {
+      const char escaped = line[++i];
+      fields.back() += escaped == 't' ? '\t' : escaped == 'n' ? '\n' : escaped;
+    } else {
+      fields.back() += line[i];
+    }
+  }
+  return fields;
 }
 
-// Refuses a row of megabyte frames where the compiler leaves them unprobed.
-void refuse_unprobed(std::string& refused) {
-  if (!stack_probed)
-    refused =
-        "the compiler emits no stack probes for this target, as configuring measured: a frame larger "
-        "than a page may leap past the guard page and end in a bare SIGSEGV";
+std::optional<rlim_t> limit_of(const std::string& field) {
+  if (field == "unlimited") return std::nullopt;
+  return static_cast<rlim_t>(std::stoull(field));
 }
 
-FaultCase fault(const char* mode, bool exited, int code, std::string out, std::string err) {
+// The fault program's table, read once; a table that cannot be read is one row saying why.
+const std::vector<TableRow>& table() {
+  static const std::vector<TableRow> rows = [] {
+    std::vector<TableRow> read;
+    const Ended listed = run({TARVIK_FAULTS, "--list"});
+    std::istringstream lines(listed.out);
+    std::string broken;
+    if (!listed.exited || listed.code != 0) broken = "tarvik_faults --list failed: " + listed.err;
+    for (std::string line; broken.empty() && std::getline(lines, line);) {
+      const std::vector<std::string> f = fields_of(line);
+      constexpr std::size_t columns = 14;
+      if (f.size() != columns) {
+        broken = "a line of " + std::to_string(f.size()) + " fields, not " + std::to_string(columns) + ": " + line;
+        break;
+      }
+      TableRow row;
+      row.name = f[0];
+      row.ends = f[1];
+      row.out = f[2];
+      row.err_is_pattern = f[3] == "pattern";
+      row.err = f[4];
+      row.stack = limit_of(f[5]);
+      row.address_space = limit_of(f[6]);
+      row.descriptors = limit_of(f[7]);
+      row.proc_hidden = f[8] == "hidden";
+      row.large_frames = f[9] == "large";
+      row.runs = std::stoi(f[10]);
+      row.environment = f[11];
+      row.under_sanitizer = f[12] == "sanitizer";
+      row.emulator_refusal = f[13];
+      read.push_back(row);
+    }
+    if (read.empty() && broken.empty()) broken = "tarvik_faults --list printed no row";
+    if (!broken.empty()) {
+      TableRow stands_for_it;
+      stands_for_it.name = "table";
+      stands_for_it.broken = broken;
+      read = {stands_for_it};
+    }
+    return read;
+  }();
+  return rows;
+}
+
+// The row of the table named `name`; a test that asks for one the table lacks fails.
+TableRow row_named(const std::string& name) {
+  for (const TableRow& row : table())
+    if (row.name == name) return row;
+  ADD_FAILURE() << "the fault program's table has no row " << name;
+  TableRow none;
+  none.name = name;
+  return none;
+}
+
+struct FaultCase {
+  TableRow row;  // What it must end with.
+  std::vector<std::string> argv;
   Options options;
-  options.limits = fault_limits();
-  options.time_limit = 20;  // Each ends within a second; one that loops ends the test soon.
-  return {mode, {TARVIK_FAULTS, mode}, options, exited, code, std::move(out), std::move(err)};
+};
+
+// A row as the table arranges it. The address-space bound is left out where it cannot apply: a
+// sanitizer's runtime reserves terabytes, and an emulator reserves a 32-bit guest's 4 GiB before
+// it starts, past what a 32-bit limit can hold; the stack's bound stops a runaway all the same.
+FaultCase fault(const TableRow& row) {
+  FaultCase c{row, {TARVIK_FAULTS, row.name}, {}};
+  c.options.limits = {{RLIMIT_STACK, row.stack.value_or(RLIM_INFINITY)}};
+  if (row.address_space && !sanitized && !(guest_space_reserved && testing_support::emulated()))
+    c.options.limits.push_back({RLIMIT_AS, *row.address_space});
+  if (row.descriptors) c.options.limits.push_back({RLIMIT_NOFILE, *row.descriptors});
+  if (!row.environment.empty()) c.options.environment = {row.environment};
+  c.options.hide_proc = row.proc_hidden;
+  c.options.time_limit = 20;  // Each ends within a second; one that loops ends the test soon.
+  return c;
 }
+
+FaultCase fault(const std::string& name) { return fault(row_named(name)); }
 
 // The smallest address-space limit, to 64 KiB, under which `argv` exits with status 0: what it
 // needs at its peak, measured rather than guessed.
@@ -120,53 +207,76 @@ rlim_t smallest_address_space(const std::vector<std::string>& argv, Options opti
   return passes;
 }
 
-void expect_fault(const FaultCase& c) {
-  SCOPED_TRACE(c.name);
-  const Ended ended = run(c.argv, c.options);
-  EXPECT_EQ(ended.exited, c.exited);
-  EXPECT_EQ(ended.code, c.code);
-  EXPECT_EQ(ended.out, c.out);
-  EXPECT_EQ(ended.err, c.err);
+// How a child ended, in the table's words.
+std::string ending(const Ended& ended) {
+  if (ended.exited) return "exit " + std::to_string(ended.code);
+  const char* name = sigabbrev_np(ended.code);
+  return "signal " + (name != nullptr ? std::string(name) : std::to_string(ended.code));
 }
 
-// Standard error stays empty for a signal that was sent: it ends the process as that signal,
-// whatever address it claims to be about.
-TEST(Faults, EndAsTheirKindRequires) {
-  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults, stack overflow and allocation";
-  std::vector<FaultCase> cases = {
-      fault("overflow", false, SIGABRT, "", overflowed),
-      fault("frame-kept", true, 0, "frame kept\n", ""),
-      fault("overflow-long-name", false, SIGABRT, "",
-            overflowed_named("a thread whose name is far too long to fit in the ove...")),
-      // The message leaves a name 56 bytes: one of exactly that fits whole, one a byte longer is cut.
-      fault("overflow-name-of-the-room", false, SIGABRT, "",
-            overflowed_named("a thread name as long as the room the message leaves it.")),
-      fault("overflow-name-past-the-room", false, SIGABRT, "",
-            overflowed_named("a thread name a byte past the room the message leaves...")),
-      fault("alternate-stack-guard", true, 0, "below the alternate stack: ---p\n", ""),
-      fault("below-stack", false, SIGABRT, "", overflowed),
-      // The page below the stack holds the overflows, from its lowest byte.
-      fault("below-stack-lowest-byte", false, SIGABRT, "", overflowed),
-      fault("wild", false, SIGSEGV, "", ""),
-      fault("raise", false, SIGSEGV, "", ""),
-      fault("kill", false, SIGBUS, "", ""),
-      fault("tgkill", false, SIGSEGV, "", ""),
-      fault("queued-guard", false, SIGSEGV, "", ""),
-      fault("alloc", false, SIGABRT, "",
-            "memory allocation of " + std::to_string(testing_support::unmet_size) + " bytes failed"),
-      fault("alloc-nothrow", true, 0, "null\n", ""),
-      fault("own-stack-large", false, SIGABRT, "alternate stack kept\n", overflowed),
-      fault("own-stack-small", false, SIGABRT, "alternate stack replaced\n", overflowed),
-  };
+// Whether all of `err` matches the row's pattern, an extended regular expression as the shell's
+// `=~` reads one; a pattern that does not compile matches nothing.
+bool matches_pattern(const TableRow& row, const std::string& err) {
+  regex_t compiled{};
+  if (regcomp(&compiled, ("^(" + row.err + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+  const bool matched = regexec(&compiled, err.c_str(), 0, nullptr, 0) == 0;
+  regfree(&compiled);
+  return matched;
+}
+
+void expect_as_the_row_says(const TableRow& row, const Ended& ended) {
+  EXPECT_EQ(ending(ended), row.ends);
+  EXPECT_EQ(ended.out, row.out);
+  if (row.err_is_pattern) {
+    EXPECT_TRUE(matches_pattern(row, ended.err)) << ended.err << "\ndoes not match\n" << row.err;
+  } else {
+    EXPECT_EQ(ended.err, row.err);
+  }
+}
+
+void expect_fault(const FaultCase& c) {
+  SCOPED_TRACE(c.row.name);
+  expect_as_the_row_says(c.row, run(c.argv, c.options));
+}
+
+// Every row of the fault program's table, a test of its own, run as the table arranges it and
+// checked against what it says: standard error stays empty for a signal that was sent, which
+// ends the process as that signal whatever address it claims to be about. A row skips with the
+// child's reason where the system refuses its arrangement (status 77), and with the table's or
+// the build's where it cannot hold here. Timing decides where a signal that arrives meanwhile
+// lands, so such a row runs many times, and every run must end so.
+class FaultRows : public testing::TestWithParam<TableRow> {};
+
+TEST_P(FaultRows, EndAsTheTableSays) {
+  const TableRow& row = GetParam();
+  ASSERT_TRUE(row.broken.empty()) << row.broken;
+  if (sanitized && !row.under_sanitizer) GTEST_SKIP() << taken_over;
+  if (testing_support::emulated() && !row.emulator_refusal.empty()) GTEST_SKIP() << row.emulator_refusal;
+  if (row.large_frames && !stack_probed) GTEST_SKIP() << unprobed;
+  const FaultCase c = fault(row);
+  for (int i = 0; i != row.runs; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i + 1) + " of " + std::to_string(row.runs));
+    const Ended ended = run(c.argv, c.options);
+    if (ended.exited && ended.code == 77) GTEST_SKIP() << ended.out;
+    expect_as_the_row_says(row, ended);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FaultRows, testing::ValuesIn(table()), [](const testing::TestParamInfo<TableRow>& row) {
+  std::string name;
+  for (const char ch : row.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+});
+
+// Arrangements of the table's rows that the table cannot state: a mask inherited from the
+// parent, a start through the loader named explicitly, and limits measured here.
+TEST(Faults, RowsHoldHoweverTheyAreStarted) {
+  if (sanitized) GTEST_SKIP() << taken_over;
+  std::vector<FaultCase> cases;
   // A mask inherited from the parent does not keep the handler from its faults.
   for (const char* unblocked : {"overflow", "wild"}) {
-    const auto row = std::find_if(cases.begin(), cases.end(), [&](const FaultCase& c) { return c.name == unblocked; });
-    if (row == cases.end()) {
-      ADD_FAILURE() << "no row named " << unblocked;
-      continue;
-    }
-    FaultCase c = *row;
-    c.name += " with SIGSEGV and SIGBUS blocked";
+    FaultCase c = fault(unblocked);
+    c.row.name += " with SIGSEGV and SIGBUS blocked";
     c.options.blocked_signals = {SIGSEGV, SIGBUS};
     cases.push_back(c);
   }
@@ -177,8 +287,8 @@ TEST(Faults, EndAsTheirKindRequires) {
   if (loader.empty()) {
     ADD_FAILURE() << TARVIK_FAULTS << " names no loader: the loader row cannot run";
   } else if (installed(testing_support::on_host(loader).c_str())) {
-    FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
-    c.name += " started by the loader";
+    FaultCase c = fault("overflow");
+    c.row.name += " started by the loader";
     c.argv.insert(c.argv.begin(), loader);
     c.options.inherit_environment = false;
     c.options.environment = {"PAD=" + std::string(5000, 'x')};
@@ -186,33 +296,11 @@ TEST(Faults, EndAsTheirKindRequires) {
   } else {
     ADD_FAILURE() << loader << " is missing: the loader row cannot run";
   }
-  // On the alternate stack at start-up, the handler's own cannot be put in place, and the
-  // mapping made for it is given back. Symbols are bound at load time: the 8 KiB stack holds the
-  // kernel's signal frame and the start-up code, not the dynamic loader's lazy binding too.
-  FaultCase on_alternate_stack = fault("start-on-alternate-stack", true, 0, "address space kept\n", "");
-  on_alternate_stack.options.environment = {"LD_BIND_NOW=1"};
-  cases.push_back(on_alternate_stack);
   for (const auto& c : cases) expect_fault(c);
 }
 
-// Signals that arrive while the handler runs wait for it: a second frame on the alternate stack
-// would not fit. Timing decides where the timer's signals land, so each row runs 20 times, and
-// every run must end with the message and SIGABRT.
-TEST(Faults, OverflowEndsWithTheMessageWhateverSignalsArriveMeanwhile) {
-  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over stack overflow";
-  constexpr int runs = 20;
-  for (const char* row : {"overflow-under-timer", "overflow-bus-in-handler"}) {
-    const FaultCase c = fault(row, false, SIGABRT, "", overflowed);
-    for (int i = 0; i != runs; ++i) {
-      SCOPED_TRACE("run " + std::to_string(i + 1));
-      expect_fault(c);
-    }
-  }
-}
-
-// Rows that need an arrangement the system may refuse, each a test of its own that skips with
-// the reason; the overflow is still found however the stack ended and whatever the process may
-// not open.
+// Rows that need an arrangement measured here, which the system may refuse, each a test of its
+// own that skips with the reason.
 struct ArrangedFault {
   std::string name;
   std::function<FaultCase(std::string& refused)> arrange;  // Says in `refused` why it cannot run.
@@ -221,28 +309,9 @@ struct ArrangedFault {
 void PrintTo(const ArrangedFault& a, std::ostream* out) { *out << a.name; }
 
 const ArrangedFault arranged_faults[] = {
-    {"overflow in frames of a megabyte",
-     [](std::string& refused) {
-       refuse_unprobed(refused);
-       return fault("overflow-large-frame", false, SIGABRT, "", overflowed);
-     }},
-    // A handled signal whose frame the exhausted stack cannot take: the kernel forces a SIGSEGV
-    // that names no address. The child skips where the frame fit.
-    {"signal whose frame the exhausted stack cannot take",
-     [](std::string&) { return fault("overflow-by-signal-frame", false, SIGABRT, "", overflowed); }},
-    // The byte under the page below the stack is no overflow; the child skips where it is mapped.
-    {"write past the page below the stack",
-     [](std::string&) { return fault("below-stack-past-the-page", false, SIGSEGV, "", ""); }},
-    // The block asked for exactly fits under the child's address-space limit; the child skips
-    // where the limit it sets does not hold.
-    {"list near the address-space limit",
-     [](std::string&) {
-       return fault("list-near-limit", true, 0,
-                    "Counts : (1, 1359871), solution 1359871\nNumber of paths possible : 1\n", "");
-     }},
     {"unlimited stack stopped by an address-space limit",
      [](std::string& refused) {
-       FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
+       FaultCase c = fault("overflow");
        rlimit stack{};
        if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_max != RLIM_INFINITY) {
          refused = "the stack size limit's hard limit is finite here";
@@ -265,7 +334,7 @@ const ArrangedFault arranged_faults[] = {
      }},
     {"started by the loader named by a path whose top string ends on a page boundary",
      [](std::string& refused) {
-       FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
+       FaultCase c = fault("overflow");
        const std::string loader = testing_support::interpreter(TARVIK_FAULTS);
        if (testing_support::emulated()) {
          refused = "under an emulator the emulator lays out the program's stack";
@@ -290,64 +359,18 @@ const ArrangedFault arranged_faults[] = {
        c.argv.insert(c.argv.begin(), std::string(path_length - loader.size() + 1, '/') + loader.substr(1));
        return c;
      }},
-    {"/proc hidden by an empty file system",
-     [](std::string&) { return fault("overflow-no-proc", false, SIGABRT, "", overflowed); }},
-    {"no free descriptor",
-     [](std::string&) {
-       FaultCase c = fault("overflow-no-descriptor", false, SIGABRT, "", overflowed);
-       c.options.limits.push_back({RLIMIT_NOFILE, 64});  // Few to fill; 3 would stop the loader itself.
-       return c;
-     }},
-    // Far from the stack, with only the stack pointer and the mappings up to it to tell.
-    {"no free descriptor, wild write",
-     [](std::string&) {
-       FaultCase c = fault("wild-no-descriptor", false, SIGSEGV, "", "");
-       c.options.limits.push_back({RLIMIT_NOFILE, 64});
-       return c;
-     }},
-    // Frames of a megabyte, whose stack pointer lies pages below their frame pointer when a probe
-    // faults: only the stack pointer places the fault.
-    {"/proc hidden, megabyte frames",
-     [](std::string& refused) {
-       refuse_unprobed(refused);
-       return fault("overflow-large-frame-no-proc", false, SIGABRT, "", overflowed);
-     }},
-    {"no free descriptor, megabyte frames",
-     [](std::string& refused) {
-       refuse_unprobed(refused);
-       FaultCase c = fault("overflow-large-frame-no-descriptor", false, SIGABRT, "", overflowed);
-       c.options.limits.push_back({RLIMIT_NOFILE, 64});
-       return c;
-     }},
-    // The grown stack split into adjacent mappings, of which only the top one is named "[stack]".
-    {"stack split by madvise",
-     [](std::string&) { return fault("overflow-split-madvise", false, SIGABRT, "", overflowed); }},
-    {"stack split by mlock",
-     [](std::string&) { return fault("overflow-split-mlock", false, SIGABRT, "", overflowed); }},
-    {"stack split by mprotect",
-     [](std::string&) { return fault("overflow-split-mprotect", false, SIGABRT, "", overflowed); }},
-    {"non-canonical address",
-     []([[maybe_unused]] std::string& refused) {
-#if !defined(__x86_64__)
-       refused = "only x86-64 has non-canonical addresses, which fault as a general-protection fault";
-#endif
-       return fault("non-canonical", false, SIGSEGV, "", "");
-     }},
 };
 
 class FaultsArranged : public testing::TestWithParam<ArrangedFault> {};
 
-TEST_P(FaultsArranged, EndAsTheirKindRequires) {
-  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over faults and stack overflow";
+TEST_P(FaultsArranged, EndAsTheTableSays) {
+  if (sanitized) GTEST_SKIP() << taken_over;
   std::string refused;
   const FaultCase c = GetParam().arrange(refused);
   if (!refused.empty()) GTEST_SKIP() << refused;
   const Ended ended = run(c.argv, c.options);
   if (ended.exited && ended.code == 77) GTEST_SKIP() << ended.out;  // The child could not arrange it.
-  EXPECT_EQ(ended.exited, c.exited);
-  EXPECT_EQ(ended.code, c.code);
-  EXPECT_EQ(ended.out, c.out);
-  EXPECT_EQ(ended.err, c.err);
+  expect_as_the_row_says(c.row, ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(, FaultsArranged, testing::ValuesIn(arranged_faults),
@@ -372,14 +395,6 @@ TEST(Faults, SignalSentByTheKernelForATracerEndsTheProcess) {
   EXPECT_EQ(ended->err, "");
 }
 
-TEST(Faults, DispositionsSetBeforeStartUpAreLeftAlone) {
-  const FaultCase cases[] = {
-      fault("own-handler", true, 3, "", "own handler\n"),
-      fault("ignored", true, 0, "SIGSEGV ignored\nSIGBUS ignored\n", ""),
-  };
-  for (const auto& c : cases) expect_fault(c);
-}
-
 TEST(FaultProgram, UnknownRowIsAnError) {
   for (const std::vector<std::string>& argv :
        std::vector<std::vector<std::string>>{{TARVIK_FAULTS, "no-such-row"}, {TARVIK_FAULTS}}) {
@@ -390,11 +405,6 @@ TEST(FaultProgram, UnknownRowIsAnError) {
     EXPECT_EQ(ended.out, "");
     EXPECT_NE(ended.err.find("ROW names one of the fault program's rows"), std::string::npos) << ended.err;
   }
-}
-
-TEST(StartUp, NamesTheThreadButNotTheProcess) {
-  if (testing_support::emulated()) GTEST_SKIP() << "under an emulator the process is named after the emulator";
-  expect_fault(fault("names", true, 0, "process tarvik_faults\nthread main\n", ""));
 }
 
 TEST(FinalWriteOut, LostLineIsAFailureUnlessTheReaderHasGone) {
@@ -524,6 +534,16 @@ TEST(Build, EveryCompileCommandProbesTheStack) {
   EXPECT_GT(seen, 0) << "no compile command found";
 }
 
+// The megabyte rows skip, consistently, wherever configuring measured no probing: on x86-64 GCC
+// probes, and a measurement that found otherwise would only hide those rows.
+TEST(Build, ProbingIsMeasuredWhereTheCompilerProbes) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  EXPECT_TRUE(stack_probed) << "configuring measured no stack probes for x86-64 with GCC, which probes";
+#else
+  GTEST_SKIP() << "only GCC for x86-64 is known here to probe the stack";
+#endif
+}
+
 // However the shell that runs the tests was set up, a fault child's limits are its own: under an
 // unlimited stack inherited from the tests, the overflow still ends within its 8 MiB stack.
 TEST(TestSupport, FaultChildrenSetTheirOwnLimitsWhateverTheyInherit) {
@@ -535,12 +555,10 @@ TEST(TestSupport, FaultChildrenSetTheirOwnLimitsWhateverTheyInherit) {
   unlimited.rlim_cur = RLIM_INFINITY;
   ASSERT_EQ(setrlimit(RLIMIT_STACK, &unlimited), 0);
   // Were the stack limit lost, the address-space bound would still stop the child, at 512 MiB.
-  const FaultCase c = fault("overflow", false, SIGABRT, "", overflowed);
+  const FaultCase c = fault("overflow");
   const Ended ended = run(c.argv, c.options);
   setrlimit(RLIMIT_STACK, &inherited);
-  EXPECT_FALSE(ended.exited);
-  EXPECT_EQ(ended.code, SIGABRT);
-  EXPECT_EQ(ended.err, overflowed);
+  expect_as_the_row_says(c.row, ended);
   EXPECT_LT(ended.peak_resident_kib, 64 << 10) << "the child's stack grew past its limit";
 }
 

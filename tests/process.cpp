@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +46,21 @@ std::string slurp(int fd) {
   return text;
 }
 
+// Hides /proc from the process, or ends it with status 77 and says why on `out`.
+void hide_proc(int out) {
+  const char* refused = nullptr;
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    refused = "cannot hide /proc: unshare: ";
+  } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+    refused = "cannot hide /proc: mount: ";
+  }
+  if (refused == nullptr) return;
+  const std::string why = refused + std::string(std::strerror(errno)) + "\n";
+  (void)!write(out, why.data(), why.size());
+  _exit(77);
+}
+
 [[noreturn]] void exec_child(const std::vector<std::string>& argv, const Options& options, int out, int err) {
   setpgid(0, 0);  // So that a time limit ends whatever the child starts, too.
   // Children that a test ends by a signal leave no core file in the build folder, whatever the
@@ -70,6 +87,7 @@ std::string slurp(int fd) {
       _exit(126);
     }
   }
+  if (options.hide_proc) hide_proc(out);
   // The diagnostic's form depends on this variable; a test that wants it sets it itself.
   unsetenv("TARVIK_BACKTRACE");
   if (!options.inherit_environment) clearenv();

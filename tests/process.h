@@ -28,6 +28,10 @@ struct Options {
   // Set in the child before it starts; one it cannot set ends it with status 126 and a line on
   // standard error that names the limit.
   std::vector<Limit> limits;
+  // /proc hidden from the child by an empty file system, in mount and user namespaces of its own
+  // made before it starts, as an emulator's own threads keep it from doing itself. Where they may
+  // not be made, the child ends with status 77 and a line on standard output saying why.
+  bool hide_proc = false;
   int time_limit = 120;  // Seconds before the child and its own children are killed.
 };
 

@@ -100,6 +100,14 @@ TEST(StackBottom, FindsTheLineNamedStackWhereverItsBytesFall) {
        split_bottom},
       {"a mapping a page below, not adjacent", piece(stack_start - 0x2000, stack_start - 0x1000, "rw-p") + stack,
        stack_start},
+      // The stack pushes no frame into what it cannot write: the fault there is its overflow.
+      {"a read-only page just below, as a library may map one",
+       piece(stack_start - 0x1000, stack_start, "r--p") + stack, stack_start},
+      {"an executable page just below", piece(stack_start - 0x1000, stack_start, "r-xp") + stack, stack_start},
+      {"split, its middle piece made read-only",
+       split_first + piece(stack_top - 0x72000, stack_top - 0x71000, "r--p") +
+           named(piece(stack_top - 0x71000, stack_top, "rw-p"), "[stack]"),
+       stack_top - 0x71000},
       {"a run broken by a gap below the pieces",
        piece(split_bottom - 0x100000, split_bottom - 0xf0000, "rw-p") + split_stack, split_bottom},
       {"none", heap + lib + vdso, 0},
@@ -122,7 +130,7 @@ TEST(StackBottom, ReadsThisProcesssOwnStack) {
     const auto start = static_cast<std::uintptr_t>(std::strtoull(line, &rest, 16));
     if (start != run_end) run_start = start;
     run_end = static_cast<std::uintptr_t>(std::strtoull(rest + 1, &rest, 16));
-    if (std::strncmp(rest, " ---", 4) == 0) run_end = 0;  // A guard, which no run crosses.
+    if (rest[0] != ' ' || rest[2] != 'w') run_end = 0;  // Not writable: no run crosses it.
     if (std::strstr(line, " [stack]\n") != nullptr) expected = run_start;
   }
   std::fclose(maps);

@@ -74,17 +74,19 @@ struct MapsLine {
   std::uintptr_t start = 0;  // The first field's first address, in lower-case hexadecimal.
   std::uintptr_t end = 0;    // Its second, after the '-'.
   bool start_read = false;   // The '-' was seen.
-  bool accessible = false;   // The second field, the permissions, grants any access.
+  bool writable = false;     // The second field, the permissions, grants writing.
   int field = 0;             // Fields passed, up to the name's.
   std::size_t matched = 0;   // Bytes of the name that match "[stack]"; past its size once it differs.
 };
 
-// The lines read so far: the one under way, and the run of adjacent accessible mappings that the
+// The lines read so far: the one under way, and the run of adjacent writable mappings that the
 // last whole line ended, each starting where the one before it ends. Pieces split off the stack's
 // mapping (by madvise, mlock or mprotect) lie in such a run below the piece named "[stack]"; an
-// unrelated mapping does not, since the kernel keeps a guard gap below a stack that can grow. An
-// inaccessible mapping ends the run: it is a guard, such as the page an emulator maps just below
-// the stack it lays out, and a fault in it is the stack's overflow.
+// unrelated mapping does not, since the kernel keeps a guard gap below a stack that can grow. A
+// mapping that cannot be written ends the run: the stack cannot have pushed a frame into it. It is
+// a guard, such as the page an emulator maps just below the stack it lays out, a read-only page
+// that a library mapped right below the stack, or a stack page made read-only; a fault in it, or
+// in the page below a run that ends on it, is the stack's overflow.
 struct Maps {
   MapsLine line;
   std::uintptr_t run_start = 0;
@@ -100,7 +102,7 @@ bool take(Maps& maps, char c) {
   MapsLine& line = maps.line;
   if (c == '\n') {
     if (line.start != maps.run_end) maps.run_start = line.start;
-    maps.run_end = line.accessible ? line.end : 0;
+    maps.run_end = line.writable ? line.end : 0;
     if (line.field == name_field && line.matched == stack_name.size()) return true;
     line = {};
     return false;
@@ -113,8 +115,8 @@ bool take(Maps& maps, char c) {
     } else if (line.field == 0) {
       std::uintptr_t& address = line.start_read ? line.end : line.start;
       address = address * 16 + static_cast<std::uintptr_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    } else if (line.field == 1 && (c == 'r' || c == 'w' || c == 'x')) {
-      line.accessible = true;
+    } else if (line.field == 1 && c == 'w') {
+      line.writable = true;
     }
     return false;
   }

@@ -17,7 +17,7 @@ inline constexpr std::size_t handler_room = 4096;
 std::size_t alternate_stack_size(std::size_t frame, std::size_t page);
 
 /// The stack's lowest address in the list read from `fd`, in the form of /proc/self/maps: the start
-/// of the run of adjacent accessible mappings that ends with the one named "[stack]", since
+/// of the run of adjacent writable mappings that ends with the one named "[stack]", since
 /// splitting the stack's mapping names only its top piece; 0 if the list names no stack or cannot
 /// be read. Async-signal-safe: it reads through a buffer of `maps_chunk` bytes, across
 /// which a line may run.
