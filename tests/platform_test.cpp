@@ -47,15 +47,12 @@ constexpr bool coverage = true;  // Every process writes its coverage profile wh
 constexpr bool coverage = false;
 #endif
 #ifdef TARVIK_STACK_UNPROBED
-constexpr bool stack_probed = false;  // Configuring found the compiler's probing flags change no code.
+[[maybe_unused]] constexpr bool stack_probed = false;  // Configuring found the compiler's probing flags change no code.
 #else
-constexpr bool stack_probed = true;
+[[maybe_unused]] constexpr bool stack_probed = true;
 #endif
 
 constexpr rlim_t mib = rlim_t{1} << 20;
-
-// Under an emulator, a 32-bit guest's whole address space, which the emulator reserves as it starts.
-constexpr bool guest_space_reserved = sizeof(void*) < 8;
 
 // Why most rows cannot hold in a sanitizer's build.
 constexpr const char* taken_over = "the sanitizer runtime takes over faults, stack overflow and allocation";
