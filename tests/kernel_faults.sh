@@ -3,15 +3,16 @@
 # and runs there, as root, every row of the fault program's table and the program itself: real
 # signal frames, alternate-stack minimums and page sizes, which the user-mode emulator, running on
 # this machine's pages with its own signal delivery, does not show. KERNEL is the Debian package
-# that names the kernel (a meta-package, resolved on each run); PAGE_SIZE is the page size the
+# that names the kernel (a meta-package, resolved in the indexes); PAGE_SIZE is the page size the
 # guest must report. Each row is one unit (tools/units.sh), held to the table by tests/fault_rows.sh;
 # so are the program's two lines, against this machine's, and the guest's page size.
 #
 # The kernel, busybox and the target's getconf are Debian packages of the target, fetched through a
 # private apt state (no dpkg architecture added, nothing installed) into a cache outside the tree,
-# ${XDG_CACHE_HOME:-$HOME/.cache}/tarvik/kernels: the indexes are refreshed on each run, and a
-# package downloaded only when the cache lacks that version. Without the archive, the packages last
-# resolved are used from the cache, which the output says; without them, or without the emulator,
+# ${XDG_CACHE_HOME:-$HOME/.cache}/tarvik/kernels, by tests/kernel_support.sh: the indexes are
+# refreshed when they are a day old or the cache lacks what they name, and a cached package whose
+# SHA-256 is not the index's is fetched again. Without the archive, the packages last resolved
+# are used from the cache unchecked, which the output says; without them, or without the emulator,
 # it skips (status 77, "SKIP: REASON").
 # The programs are the cross build of build-cross/PRESET, which the cross suites share.
 # Usage: bash tests/kernel_faults.sh PRESET KERNEL PAGE_SIZE
@@ -20,10 +21,15 @@ preset=$1 kernel_package=$2 page_size=$3
 source "$(dirname "$0")/cross_build.sh"
 source tools/units.sh
 source tests/fault_rows.sh
+source tests/kernel_support.sh
 
 # How each target boots: its Debian architecture, its emulator and machine, its console, and the
 # kernel's file in the package. pseries needs no VGA ROM with `-vga none`, and x-vof=on boots
-# without the slow firmware; the 16 KiB arm64 kernel prints nothing on older CPU models.
+# without the slow firmware; the 16 KiB arm64 kernel prints nothing on older CPU models. Debian 12
+# has no riscv64 kernel: Debian 13's runs the programs of Debian 12's cross compiler. Its guest,
+# its clock the host's, may spend all its time in the signals of a 20 µs timer: its clock follows
+# its instructions instead, a nanosecond each.
+suite=""
 case $preset in
   ppc64el)
     arch=ppc64el emulator=qemu-system-ppc64 emulator_package=qemu-system-ppc console=hvc0 image=vmlinux
@@ -32,6 +38,23 @@ case $preset in
   aarch64)
     arch=arm64 emulator=qemu-system-aarch64 emulator_package=qemu-system-arm console=ttyAMA0 image=vmlinuz
     machine=(-M virt -cpu "max,pauth-impdef=on")
+    ;;
+  s390x)
+    arch=s390x emulator=qemu-system-s390x emulator_package=qemu-system-misc console=ttysclp0 image=vmlinuz
+    machine=(-M s390-ccw-virtio)
+    ;;
+  armhf)
+    arch=armhf emulator=qemu-system-arm emulator_package=qemu-system-arm console=ttyAMA0 image=vmlinuz
+    machine=(-M virt -cpu cortex-a15)
+    ;;
+  mips64el)
+    arch=mips64el emulator=qemu-system-mips64el emulator_package=qemu-system-mips console=ttyS0 image=vmlinuz
+    machine=(-M loongson3-virt -cpu Loongson-3A1000)
+    ;;
+  riscv64)
+    arch=riscv64 emulator=qemu-system-riscv64 emulator_package=qemu-system-misc console=ttyS0 image=vmlinux
+    machine=(-M virt -bios default -icount shift=0)
+    suite=trixie
     ;;
   *)
     echo "no way to boot a kernel for preset $preset"
@@ -47,58 +70,20 @@ probed=$(sed -n 's/^TARVIK_STACK_PROBED:INTERNAL=//p' "$cross_dir/CMakeCache.txt
 "${run_target[@]}" "$cross_dir/tests/tarvik_faults" --list >"$work/table"
 read_table "$work/table"
 
-# The packages, through apt's own options for a state of its own: the machine's sources, this
-# architecture alone, no status of installed packages. One run at a time per architecture.
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/tarvik/kernels/$arch
-mkdir -p "$cache/lists/partial" "$cache/apt/archives/partial" "$cache/debs" "$cache/unpacked"
-apt_options=(-o "APT::Architecture=$arch" -o "APT::Architectures=$arch" -o "Dir::State::Lists=$cache/lists"
-  -o "Dir::Cache=$cache/apt" -o Dir::State::status=/dev/null)
-exec 9>"$cache/lock"
-flock 9
-resolved=$cache/resolved-$kernel_package
-fetch_start=$SECONDS
-if apt-get "${apt_options[@]}" --error-on=any update >"$work/update.log" 2>&1; then
-  kernel=$(apt-cache "${apt_options[@]}" depends "$kernel_package" |
-    sed -n 's/^ *Depends: \(linux-image-[^ ]*\).*/\1/p' | head -n 1)
-  [[ -n "$kernel" ]] || { echo "the archive names no kernel for $kernel_package ($arch)"; exit 1; }
-  debs=()
-  for package in "$kernel" busybox-static libc-bin; do
-    file=$(apt-cache "${apt_options[@]}" show --no-all-versions "$package" | sed -n 's|^Filename: .*/||p')
-    [[ -n "$file" ]] || { echo "the archive has no $package for $arch"; exit 1; }
-    if [[ ! -s "$cache/debs/$file" ]]; then
-      # Into a folder of its own, since apt names the file after the version with its epoch.
-      rm -rf "$cache/debs/partial" && mkdir "$cache/debs/partial"
-      (cd "$cache/debs/partial" && quietly apt-get "${apt_options[@]}" download "$package")
-      mv "$cache/debs/partial/"*.deb "$cache/debs/$file"
-      echo "downloaded $file"
-    fi
-    debs+=("$file")
-  done
-  printf '%s\n' "${debs[@]}" >"$resolved"
-  # What no kernel suite of this architecture resolved to any more, an older release's files, goes.
-  for file in "$cache"/debs/*.deb; do
-    cat "$cache"/resolved-* | grep -qxF "${file##*/}" || rm -rf "$file" "$cache/unpacked/${file##*/}"
-  done
-  echo "resolved $kernel_package to $kernel, and fetched what the cache lacked, in $((SECONDS - fetch_start)) s"
-elif [[ -s "$resolved" ]] && mapfile -t debs <"$resolved" && (cd "$cache/debs" && ls "${debs[@]}" >/dev/null 2>&1); then
-  echo "the package archive cannot be reached ($(tail -n 1 "$work/update.log")): using the cache, ${debs[*]}"
-else
-  echo "SKIP: the package archive cannot be reached and the cache holds no $kernel_package: $(tail -n 1 "$work/update.log")"
-  exit 77
+# The packages, in a cache outside the tree, one for each architecture and suite. Another suite
+# than the machine's comes from the archive that the machine's own sources name.
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/tarvik/kernels/$arch${suite:+-$suite}
+sources=""
+if [[ -n $suite ]]; then
+  mkdir -p "$cache"
+  sources=$cache/sources.list
+  archive=$(apt-get indextargets --format '$(REPO_URI)' "Release: $(. /etc/os-release && echo "$VERSION_CODENAME")" \
+    'Identifier: Packages' | head -n 1)
+  [[ -n $archive ]] || { echo "the machine's apt sources name no archive of its own release"; exit 1; }
+  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive $suite main" >"$sources"
 fi
-# Each package unpacked once, in the cache: of each only what the guest takes from it.
-wanted=(./boot ./bin/busybox ./usr/bin/getconf)
-for n in 0 1 2; do
-  file=${debs[n]}
-  if [[ ! -d "$cache/unpacked/$file" ]]; then
-    rm -rf "$cache/unpacked/$file.partial"
-    mkdir "$cache/unpacked/$file.partial"
-    dpkg-deb --fsys-tarfile "$cache/debs/$file" | tar -x -C "$cache/unpacked/$file.partial" "${wanted[n]}"
-    mv "$cache/unpacked/$file.partial" "$cache/unpacked/$file"
-  fi
-done
-flock -u 9
-unpacked=("${debs[@]/#/$cache/unpacked/}")
+kernel_packages "$cache" "$arch" "$sources" "$kernel_package:./boot" 'busybox-static:*bin/busybox' \
+  libc-bin:./usr/bin/getconf
 kernel_image=$(ls "${unpacked[0]}"/boot/$image-*)
 
 # The guest's root: busybox and its applets, the target's getconf, the programs, and the loader and
@@ -106,7 +91,8 @@ kernel_image=$(ls "${unpacked[0]}"/boot/$image-*)
 # that the programs need beside what they link in.
 root=$work/root
 mkdir -p "$root"/{bin,lib,dev,proc,sys,tmp}
-cp "${unpacked[1]}/bin/busybox" "${unpacked[2]}/usr/bin/getconf" "$root/bin/"
+# Debian 13 moved busybox to /usr/bin.
+cp "$(find "${unpacked[1]}" -path '*bin/busybox' -type f)" "${unpacked[2]}/usr/bin/getconf" "$root/bin/"
 cp "$cross_dir/tarvik" "$cross_dir/tests/tarvik_faults" "$root/"
 target_root=""
 for ((n = 1; n < ${#run_target[@]}; n++)); do
@@ -115,7 +101,10 @@ done
 loader=$(readelf -l "$root/tarvik" | sed -n 's/.*Requesting program interpreter: \(.*\)]/\1/p')
 [[ -n "$loader" && -n "$target_root" ]] || { echo "no loader, or no target root, for $preset's programs"; exit 1; }
 mkdir -p "$root$(dirname "$loader")"
-cp -L "$target_root/lib/$(basename "$loader")" "$root$loader"
+# Where the loader lies in the cross compiler's root differs (lib64/ld.so.1 on mips64el).
+for at in "$target_root$loader" "$target_root/lib/$(basename "$loader")"; do
+  [[ ! -e $at ]] || { cp -L "$at" "$root$loader"; break; }
+done
 for library in $(readelf -d "$root/tarvik" "$root/tarvik_faults" "$root/bin/getconf" |
   sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
   [[ $library == "$(basename "$loader")" ]] || cp -L "$target_root/lib/$library" "$root/lib/"
@@ -184,19 +173,8 @@ timeout -s KILL 180 "$emulator" "${machine[@]}" -m 1G -smp 1 -nographic -nic non
   -kernel "$kernel_image" -initrd "$work/initrd.cpio" -append "console=$console quiet loglevel=1 panic=-1" \
   </dev/null >"$work/console" 2>&1 || status=$?
 echo "booted $(basename "$kernel_image") and ran the rows in $((SECONDS - boot_start)) s"
-mkdir "$work/results"
-tr -d '\r' <"$work/console" | grep -o '@@ .*' | while IFS='|' read -r kind name ended out err; do
-  case $kind in
-    "@@ ROW" | "@@ PROGRAM")
-      echo "$ended" >"$work/results/$name.ended"
-      base64 -d <<<"$out" >"$work/results/$name.out"
-      base64 -d <<<"$err" >"$work/results/$name.err"
-      ;;
-    "@@ PAGESIZE" | "@@ RELEASE" | "@@ END") echo "$name" >"$work/results/${kind#@@ }" ;;
-  esac
-done
-if [[ ! -e "$work/results/END" ]]; then
-  unit failed "boot" "the guest did not finish (status $status): $(tail -n 20 "$work/console")"
+if ! guest_results "$work/console" "$work/results" "$status"; then
+  unit failed "boot" "the guest did not finish"
   units_summary "$preset, $kernel_package"
   exit 1
 fi
