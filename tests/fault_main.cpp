@@ -1,13 +1,14 @@
-// Faults that the runtime must handle, one row of the table below per name given on the command
-// line, each run under the real start-up code: stack overflows, wherever the stack ends, however
-// its mapping is split, whatever the process may not open and whatever signals arrive meanwhile;
-// wild writes, signals that were sent rather than raised by a fault, allocations that cannot be met
-// or only just, and dispositions and alternate stacks set before start-up; the guard below the
-// alternate stack; and the names the process and its thread go by. An unknown name is status 2.
-// `tarvik_faults --list` prints the table, with how each row must end and what it needs arranged,
-// for every runner of the rows to take them from.
+// Faults that the runtime must handle, one row of the table below each, run under the real
+// start-up code: stack overflows, wherever the stack ends, however its mapping is split, whatever
+// the process may not open and whatever signals arrive meanwhile; wild writes, signals that were
+// sent rather than raised by a fault, allocations that cannot be met or only just, and
+// dispositions and alternate stacks set before start-up; the guard below the alternate stack; and
+// the names the process and its thread go by. The program judges its own rows (`--run ROW`,
+// `--run-all`; see main), so that every runner takes them, and how each must end, from here;
+// `--list` prints the table. An unknown row is status 2.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,10 +25,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report.h"
 #include "rt/signals.h"
@@ -323,6 +327,14 @@ void start_on_alternate_stack(int) {
 // start-up tries to replace it, where no other may be put in place; skips where the kernel takes
 // no stack that small.
 int run_on_alternate_stack() {
+  // Bound lazily, the C library's functions that start-up calls first would be bound on that
+  // stack, by a loader whose frames it cannot hold: a run without the binding it needs tests
+  // nothing, and says so.
+  const char* bind_now = std::getenv("LD_BIND_NOW");
+  if (bind_now == nullptr || *bind_now == '\0') {
+    say("started without LD_BIND_NOW\n");
+    return 1;
+  }
   const std::size_t size = handlers_stack_size() - 1;
   const std::size_t least = least_alternate_stack();
   if (size < least)
@@ -464,14 +476,25 @@ constexpr std::string_view emulators_own_bus =
 // Why the rows that name a process cannot hold under an emulator.
 constexpr std::string_view named_after_the_emulator = "under an emulator the process is named after the emulator";
 
+// Where the rows that hide /proc, or have it hidden for them, may be refused.
+constexpr std::string_view no_namespaces = "where user and mount namespaces may not be made to hide /proc in";
+
+// Where the rows that write or map below the stack may be refused.
+constexpr std::string_view mapped_below =
+    "under an emulator that maps its own data, or a guard page of its own, right below its guest's stack";
+
+// Where the rows that split the stack's mapping may be refused.
+constexpr std::string_view split_unseen =
+    "under an emulator, whose maps show its guest's stack whole however it is split";
+
 // A limit of the arrangement: bytes or descriptors, or none at all.
 constexpr std::uint64_t unlimited = ~std::uint64_t{0};
 constexpr std::uint64_t mib = std::uint64_t{1} << 20;
 
 // One fault: what is set before start-up, and the program that start-up then runs, or, for a row
 // that must start the program in its own way, what runs instead of both; then how the row must
-// end, and what its runner arranges before it starts. A row with no ending is a probe that the
-// runners ask about, not a fault, and the table leaves it out.
+// end, what its runner arranges before it starts, and where and why it cannot hold. A row with no
+// ending is a probe that the runners ask about, not a fault, and the table leaves it out.
 struct Row {
   std::string_view name;
   void (*before)() = nullptr;
@@ -480,19 +503,20 @@ struct Row {
   std::string_view ends = "signal ABRT";  // "exit N", or "signal NAME" by the signal's name.
   std::string out = "";
   std::string err = overflowed();
-  // Whatever the shell's limits, the stack ends within 8 MiB, and a runaway stops at 512 MiB of
-  // address space, where a runner can bound it (not a sanitizer's build, which reserves
-  // terabytes, nor a 32-bit guest, whose emulator reserves 4 GiB before it starts).
-  std::uint64_t stack = 8 * mib;
-  std::uint64_t address_space = 512 * mib;
   std::uint64_t descriptors = unlimited;
-  std::string_view environment = "";       // "NAME=VALUE" added to the environment, or nothing.
-  std::string_view emulator_refusal = "";  // Why it cannot hold under an emulator; empty where it can.
-  int runs = 1;                            // Timing decides where a signal lands: each run must end so.
-  bool err_is_pattern = false;             // `err` is an extended regular expression that all of it matches.
-  bool proc_hidden = false;                // Hidden by an empty file system before the program starts.
-  bool large_frames = false;               // Megabyte frames, which only a compiler that probes the stack can hold.
-  bool under_sanitizer = false;            // Holds under a sanitizer's runtime, which takes over faults.
+  std::string_view environment = "";  // "NAME=VALUE" added to the environment, or nothing.
+  int runs = 1;                       // Timing decides where a signal lands: each run must end so.
+  bool proc_hidden = false;           // Hidden by an empty file system before the program starts.
+  // Where it cannot hold, each skipped without a run: under an emulator (why, or empty where it
+  // can), where the compiler leaves megabyte frames unprobed, and under a sanitizer's runtime,
+  // which takes over faults, unless it says it holds there.
+  std::string_view emulator_refusal = "";
+  bool large_frames = false;
+  bool under_sanitizer = false;
+  // Where the system may refuse what the row arranges for itself, which it then says on its
+  // standard output and ends with status 77: a skip, which a row that states nothing here may
+  // not take.
+  std::string_view refused_where = "";
 };
 
 const Row rows[] = {
@@ -507,33 +531,48 @@ const Row rows[] = {
     {.name = "overflow-name-past-the-room",
      .body = overflow_named<name_past_the_room>,
      .err = overflowed("a thread name a byte past the room the message leaves...")},
-    {.name = "overflow-no-proc", .before = hide_proc, .body = overflow<64>, .emulator_refusal = threaded_emulator},
+    {.name = "overflow-no-proc",
+     .before = hide_proc,
+     .body = overflow<64>,
+     .emulator_refusal = threaded_emulator,
+     .refused_where = no_namespaces},
     {.name = "overflow-no-descriptor", .before = fill_descriptors, .body = overflow<64>, .descriptors = 64},
     {.name = "overflow-large-frame-no-proc",
      .before = hide_proc,
      .body = overflow<large_frame>,
      .emulator_refusal = threaded_emulator,
-     .large_frames = true},
+     .large_frames = true,
+     .refused_where = no_namespaces},
     {.name = "overflow-large-frame-no-descriptor",
      .before = fill_descriptors,
      .body = overflow<large_frame>,
      .descriptors = 64,
      .large_frames = true},
-    {.name = "overflow-proc-already-hidden", .before = require_proc_hidden, .body = overflow<64>, .proc_hidden = true},
+    {.name = "overflow-proc-already-hidden",
+     .before = require_proc_hidden,
+     .body = overflow<64>,
+     .proc_hidden = true,
+     .refused_where = no_namespaces},
     {.name = "overflow-large-frame-proc-already-hidden",
      .before = require_proc_hidden,
      .body = overflow<large_frame>,
      .proc_hidden = true,
-     .large_frames = true},
+     .large_frames = true,
+     .refused_where = no_namespaces},
     {.name = "stack-grows", .body = say_whether_the_stack_grows, .ends = ""},
     {.name = "overflow-under-timer", .body = overflow_under_timer, .runs = 20},
     {.name = "overflow-by-signal-frame", .body = overflow_by_signal_frame},
     {.name = "overflow-bus-in-handler", .body = overflow_with_bus_in_handler, .runs = 20},
-    {.name = "overflow-split-madvise", .body = overflow_split_stack<Split::madvise>},
-    {.name = "overflow-split-mlock", .body = overflow_split_stack<Split::mlock>},
-    {.name = "overflow-split-mprotect", .body = overflow_split_stack<Split::mprotect>},
-    {.name = "overflow-read-only-stack-page", .body = overflow_split_stack<Split::read_only>},
-    {.name = "overflow-read-only-page-below", .body = overflow_above_read_only_page},
+    {.name = "overflow-split-madvise",
+     .body = overflow_split_stack<Split::madvise>,
+     .refused_where = "where the kernel has no transparent huge pages, and so refuses advice about them, and "
+                      "under an emulator, whose maps show its guest's stack whole however it is split"},
+    {.name = "overflow-split-mlock", .body = overflow_split_stack<Split::mlock>, .refused_where = split_unseen},
+    {.name = "overflow-split-mprotect", .body = overflow_split_stack<Split::mprotect>, .refused_where = split_unseen},
+    {.name = "overflow-read-only-stack-page",
+     .body = overflow_split_stack<Split::read_only>,
+     .refused_where = split_unseen},
+    {.name = "overflow-read-only-page-below", .body = overflow_above_read_only_page, .refused_where = mapped_below},
     {.name = "frame-kept",
      .body =
          [] {
@@ -570,18 +609,21 @@ const Row rows[] = {
            *reinterpret_cast<volatile int*>(address) = 1;
          },
      .ends = "signal SEGV",
-     .err = ""},
+     .err = "",
+     .refused_where = "on every processor but x86-64, the only one here with non-canonical addresses"},
     {.name = "list-near-limit",
      .own_start = run_list_near_limit,
      .ends = "exit 0",
      .out = "Counts : (1, 1359871), solution 1359871\nNumber of paths possible : 1\n",
-     .err = ""},
-    {.name = "below-stack", .body = [] { write_below_stack(page - 8); }},
-    {.name = "below-stack-lowest-byte", .body = [] { write_below_stack(page); }},
+     .err = "",
+     .refused_where = "under an emulator that takes an address-space limit without applying it"},
+    {.name = "below-stack", .body = [] { write_below_stack(page - 8); }, .refused_where = mapped_below},
+    {.name = "below-stack-lowest-byte", .body = [] { write_below_stack(page); }, .refused_where = mapped_below},
     {.name = "below-stack-past-the-page",
      .body = [] { write_below_stack(page + 1); },
      .ends = "signal SEGV",
-     .err = ""},
+     .err = "",
+     .refused_where = mapped_below},
     {.name = "own-stack-large",
      .before = [] { own_alternate_stack(65536); },
      .body = overflow_on_own_stack,
@@ -589,13 +631,15 @@ const Row rows[] = {
     {.name = "own-stack-small",
      .before = own_small_stack,
      .body = overflow_on_own_stack,
-     .out = "alternate stack replaced\n"},
+     .out = "alternate stack replaced\n",
+     .refused_where = "where the kernel's least alternate stack already holds the handler"},
     {.name = "start-on-alternate-stack",
      .own_start = run_on_alternate_stack,
      .ends = "exit 0",
      .out = "address space kept\n",
      .err = "",
-     .environment = "LD_BIND_NOW=1"},
+     .environment = "LD_BIND_NOW=1",
+     .refused_where = "where the kernel takes no alternate stack smaller than the handler's"},
     {.name = "wild", .body = wild_write, .ends = "signal SEGV", .err = ""},
     {.name = "wild-no-descriptor",
      .before = fill_descriptors,
@@ -707,69 +751,310 @@ extern "C" int close(int fd) {
 
 namespace {
 
-// A field of the table as a shell script reads it: tab, line feed and backslash escaped.
-void print_field(std::string_view text) {
-  for (const char c : text) {
-    if (c == '\t') {
-      std::fputs("\\t", stdout);
-    } else if (c == '\n') {
-      std::fputs("\\n", stdout);
-    } else if (c == '\\') {
-      std::fputs("\\\\", stdout);
-    } else {
-      std::putchar(c);
-    }
+#ifdef TARVIK_SANITIZED
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#ifdef TARVIK_STACK_UNPROBED
+constexpr bool stack_probed = false;  // Configuring found the compiler's probing flags change no code.
+#else
+constexpr bool stack_probed = true;
+#endif
+
+constexpr std::string_view unprobed =
+    "the compiler emits no stack probes for this target, as configuring measured: a frame larger than a page may "
+    "leap past the guard page and end in a bare SIGSEGV";
+constexpr std::string_view taken_over = "the sanitizer runtime takes over faults, stack overflow and allocation";
+
+// Whatever the caller's limits, a row's stack ends within 8 MiB, and a runaway stops at 512 MiB
+// of address space (not in a sanitizer's build, which reserves terabytes, nor in a 32-bit guest,
+// whose emulator reserves its 4 GiB before it starts). Each run ends within a second; one that
+// loops is killed, with all it started, after 20.
+constexpr std::uint64_t row_stack = 8 * mib;
+constexpr std::uint64_t row_address_space = 512 * mib;
+constexpr int run_seconds = 20;
+
+// The words that start a program of this build here when this processor cannot run it itself,
+// as TARVIK_EMULATOR gives them, separated by spaces: none where it runs as it is.
+std::vector<std::string> emulator_words() {
+  std::vector<std::string> words;
+  const char* emulator = std::getenv("TARVIK_EMULATOR");
+  for (std::string_view rest = emulator != nullptr ? emulator : ""; !rest.empty();) {
+    const std::size_t word = rest.find(' ');
+    if (word != 0) words.emplace_back(rest.substr(0, word));
+    rest = word == std::string_view::npos ? "" : rest.substr(word + 1);
   }
+  return words;
 }
 
-std::string limit_text(std::uint64_t limit) { return limit == unlimited ? "unlimited" : std::to_string(limit); }
+// The command that hides /proc from the rest of its words, for the rows that need it hidden
+// under an emulator, whose own threads keep the process from hiding it itself.
+const std::vector<std::string> proc_hiding_prefix = {
+    "unshare", "-Urm", "sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"};
 
-// The table, one row a line, its fields separated by tabs: the name; how it ends; standard output;
-// "exact" or "pattern", and standard error; the stack, address-space and descriptor limits
-// ("unlimited" or a number); "hidden" or "visible" for /proc; "large" or "small" frames; the runs;
-// the environment it adds; "sanitizer" where it holds under a sanitizer's runtime, else "-"; why
-// it cannot hold under an emulator, or nothing.
-void print_table() {
-  for (const Row& row : rows) {
-    if (row.ends.empty()) continue;
-    const std::string fields[] = {std::string(row.name),
-                                  std::string(row.ends),
-                                  row.out,
-                                  row.err_is_pattern ? "pattern" : "exact",
-                                  row.err,
-                                  limit_text(row.stack),
-                                  limit_text(row.address_space),
-                                  limit_text(row.descriptors),
-                                  row.proc_hidden ? "hidden" : "visible",
-                                  row.large_frames ? "large" : "small",
-                                  std::to_string(row.runs),
-                                  std::string(row.environment),
-                                  row.under_sanitizer ? "sanitizer" : "-",
-                                  std::string(row.emulator_refusal)};
-    const char* separator = "";
-    for (const std::string& field : fields) {
-      std::fputs(separator, stdout);
-      print_field(field);
-      separator = "\t";
+// How a run ended, in the rows' words, and what it wrote.
+struct Ran {
+  std::string ending;
+  std::string out, err;
+};
+
+std::string ending_of(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  const char* name = sigabbrev_np(WTERMSIG(status));
+  return "signal " + (name != nullptr ? std::string(name) : std::to_string(WTERMSIG(status)));
+}
+
+// Hides /proc from this process and all it starts, or ends it with status 77 saying why.
+void hide_proc_or_refuse() {
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) cannot("hide /proc: unshare");
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+    cannot("hide /proc: mount");
+}
+
+// In the child, before it runs `command`: its own process group, the row's limits, signals at
+// their defaults (the mask stays the caller's), no descriptor beyond the three standard ones,
+// and the row's environment.
+[[noreturn]] void start_row(const Row& row, const std::vector<std::string>& command, bool hide, int out, int err) {
+  setpgid(0, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+  const bool emulated = !emulator_words().empty();
+  // Soft limits, which a prefix may raise again up to the caller's hard ones.
+  const auto limit = [](int resource, std::uint64_t value) {
+    rlimit bound{};
+    getrlimit(resource, &bound);
+    bound.rlim_cur = static_cast<rlim_t>(value);
+    if (setrlimit(resource, &bound) != 0) {
+      std::fprintf(stderr, "cannot set resource limit %d: %s\n", resource, std::strerror(errno));
+      _exit(126);
     }
+  };
+  limit(RLIMIT_CORE, 0);
+  limit(RLIMIT_STACK, row_stack);
+  if (!sanitized && !(emulated && sizeof(void*) < 8)) limit(RLIMIT_AS, row_address_space);
+  if (row.descriptors != unlimited) limit(RLIMIT_NOFILE, row.descriptors);
+  for (int sig = 1; sig < NSIG; ++sig) std::signal(sig, SIG_DFL);
+  // The runtime's message takes another form where this is set; a row that wants it sets it.
+  unsetenv(backtrace_variable);
+  unsetenv("TARVIK_EMULATOR");
+  if (!row.environment.empty()) putenv(strdup(std::string(row.environment).c_str()));
+  if (hide) hide_proc_or_refuse();
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(errno));
+  _exit(127);
+}
+
+// Runs `command` once as the row arranges it, and waits for it, `run_seconds` at most.
+Ran run_once(const Row& row, const std::vector<std::string>& command, bool hide) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) std::abort();
+  if (child == 0) start_row(row, command, hide, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  Ran ran;
+  pollfd open_ends[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&ran.out, &ran.err};
+  const std::time_t deadline = std::time(nullptr) + run_seconds;
+  bool timed_out = false;
+  while (open_ends[0].fd >= 0 || open_ends[1].fd >= 0) {
+    const std::time_t left = deadline - std::time(nullptr);
+    if (left <= 0) {
+      timed_out = true;
+      break;
+    }
+    if (poll(open_ends, 2, static_cast<int>(left) * 1000) < 0 && errno != EINTR) std::abort();
+    for (int i = 0; i != 2; ++i) {
+      if (open_ends[i].fd < 0 || open_ends[i].revents == 0) continue;
+      char data[4096];
+      const ssize_t n = read(open_ends[i].fd, data, sizeof data);
+      if (n > 0) {
+        texts[i]->append(data, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(open_ends[i].fd);
+        open_ends[i].fd = -1;
+      }
+    }
+  }
+  if (timed_out) kill(-child, SIGKILL);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  for (const pollfd& end : open_ends)
+    if (end.fd >= 0) close(end.fd);
+  ran.ending = timed_out ? "killed after " + std::to_string(run_seconds) + " s" : ending_of(status);
+  // The emulator's own line about the signal that ended its guest, which may follow a line that
+  // the program left without its line feed, is not the program's.
+  const std::string note = "qemu: uncaught target signal ";
+  for (std::size_t at; (at = ran.err.find(note)) != std::string::npos;) {
+    const std::size_t end = ran.err.find('\n', at);
+    ran.err.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+  }
+  return ran;
+}
+
+// `text` as a C string literal would give it, cut at 400 characters.
+std::string quoted(std::string_view text) {
+  std::string q = "\"";
+  for (const char c : text.substr(0, 400)) {
+    if (c == '\n') {
+      q += "\\n";
+    } else if (c == '"' || c == '\\') {
+      q += '\\';
+      q += c;
+    } else {
+      q += c;
+    }
+  }
+  return q + (text.size() > 400 ? "\"..." : "\"");
+}
+
+// How a run differs from what the row says, a line for each part that differs; empty when it holds.
+std::string difference(const Row& row, const Ran& ran) {
+  std::string lines;
+  if (ran.ending != row.ends) lines += "ended with " + ran.ending + ", wanted " + std::string(row.ends) + "\n";
+  if (ran.out != row.out) lines += "standard output " + quoted(ran.out) + ", wanted " + quoted(row.out) + "\n";
+  if (ran.err != row.err) lines += "standard error " + quoted(ran.err) + ", wanted " + quoted(row.err) + "\n";
+  return lines;
+}
+
+// How a row came out: held, failed (with how, in lines) or skipped (with why, in one line).
+struct Outcome {
+  enum { held, failed, skipped } kind = held;
+  std::string detail;
+};
+
+// Runs `row` as often as it says, each run in a child started as `prefix`, then this program
+// (`self`, through the emulator if there is one) with the row's name, and holds each run to the
+// row: the first that does not hold decides. A row that cannot hold here skips without a run.
+Outcome judge(const Row& row, const std::string& self, const std::vector<std::string>& prefix) {
+  const bool emulated = !emulator_words().empty();
+  if (sanitized && !row.under_sanitizer) return {Outcome::skipped, std::string(taken_over)};
+  if (emulated && !row.emulator_refusal.empty()) return {Outcome::skipped, std::string(row.emulator_refusal)};
+  if (row.large_frames && !stack_probed) return {Outcome::skipped, std::string(unprobed)};
+  std::vector<std::string> command = prefix;
+  for (const std::string& word : emulator_words()) command.push_back(word);
+  command.push_back(self);
+  command.emplace_back(row.name);
+  // Where no prefix hides /proc, the child hides it before it starts the row.
+  const bool hide = row.proc_hidden && prefix.empty() && access("/proc/self/maps", F_OK) == 0;
+  for (int run = 1; run <= row.runs; ++run) {
+    const Ran ran = run_once(row, command, hide);
+    const std::string of = row.runs == 1 ? "" : "run " + std::to_string(run) + " of " + std::to_string(row.runs) + ": ";
+    if (ran.ending == "exit 77") {
+      const std::string why = of + ran.out.substr(0, ran.out.find('\n'));
+      if (row.refused_where.empty())
+        return {Outcome::failed, "skipped, though the row states no refusal: " + why + "\n"};
+      return {Outcome::skipped, why + " (refused " + std::string(row.refused_where) + ")"};
+    }
+    const std::string differs = difference(row, ran);
+    if (!differs.empty()) return {Outcome::failed, of + differs};
+  }
+  return {};
+}
+
+// The rows that are faults, not probes, in the table's order.
+std::vector<const Row*> fault_rows() {
+  std::vector<const Row*> faults;
+  for (const Row& row : rows)
+    if (!row.ends.empty()) faults.push_back(&row);
+  return faults;
+}
+
+// The table, one row a line: its name and how it must end, then, for a row that needs /proc
+// hidden, the words of the prefix that hides it, each field after a tab.
+void print_table() {
+  for (const Row* row : fault_rows()) {
+    std::printf("%.*s\t%.*s", static_cast<int>(row->name.size()), row->name.data(), static_cast<int>(row->ends.size()),
+                row->ends.data());
+    if (row->proc_hidden)
+      for (const std::string& word : proc_hiding_prefix) std::printf("\t%s", word.c_str());
     std::putchar('\n');
   }
 }
 
+// Every row judged in turn, each on a line of its own, with how a failed one differs indented
+// on standard error below it; then the rows that failed, if any, and the count of each outcome.
+int run_all(const std::string& self, const std::vector<std::string>& prefix) {
+  std::string failed;
+  int held = 0, skipped = 0;
+  for (const Row* row : fault_rows()) {
+    const Outcome outcome = judge(*row, self, row->proc_hidden ? prefix : std::vector<std::string>{});
+    const std::string name(row->name);
+    if (outcome.kind == Outcome::held) {
+      ++held;
+      std::printf("%s: held\n", name.c_str());
+    } else if (outcome.kind == Outcome::skipped) {
+      ++skipped;
+      std::printf("%s: skipped: %s\n", name.c_str(), outcome.detail.c_str());
+    } else {
+      failed += " " + name;
+      std::printf("%s: failed\n", name.c_str());
+      std::fflush(stdout);
+      for (std::size_t at = 0, end; at < outcome.detail.size(); at = end + 1) {
+        end = outcome.detail.find('\n', at);
+        std::fprintf(stderr, "    %s\n", outcome.detail.substr(at, end - at).c_str());
+      }
+    }
+    std::fflush(nullptr);
+  }
+  const int failures = static_cast<int>(std::count(failed.begin(), failed.end(), ' '));
+  if (failures != 0) std::printf("failed rows:%s\n", failed.c_str());
+  std::printf("%d held, %d failed, %d skipped\n", held, failures, skipped);
+  return std::fflush(stdout) == 0 && failures == 0 ? 0 : 1;
+}
+
+[[noreturn]] void usage(const char* self) {
+  std::fprintf(stderr,
+               "usage: %s ROW | --run ROW [PREFIX...] | --run-all [PREFIX...] | --list, where ROW names one of the "
+               "fault program's rows\n",
+               self);
+  std::exit(2);
+}
+
 }  // namespace
 
+// `tarvik_faults ROW` runs the row in this very process, as it starts: what the runner's child
+// does. `--run ROW [PREFIX...]` runs it in a child as the row arranges it, started by the words
+// PREFIX when given, and says how it came out: status 0 where it held, 1 where it did not (how,
+// on standard error), 77 where it cannot hold here (why, on a line "SKIP: REASON"). `--run-all
+// [PREFIX...]` runs every row so, with PREFIX before those that need /proc hidden, and ends with
+// status 0 only if none failed. The words of TARVIK_EMULATOR, when set, start each child.
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--list") {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const auto row_named = [&](std::string_view name) {
+    const std::vector<const Row*> faults = fault_rows();
+    const auto found = std::find_if(faults.begin(), faults.end(), [&](const Row* r) { return r->name == name; });
+    return found == faults.end() ? nullptr : *found;
+  };
+  const auto words_after = [&](std::size_t first) { return std::vector<std::string>(argv + 1 + first, argv + argc); };
+  if (args.size() == 1 && args[0] == "--list") {
     print_table();
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  const Row* row =
-      argc != 2 ? std::end(rows)
-                : std::find_if(std::begin(rows), std::end(rows), [&](const Row& r) { return r.name == argv[1]; });
-  if (row == std::end(rows)) {
-    std::fprintf(stderr, "usage: %s ROW | --list, where ROW names one of the fault program's rows\n", argv[0]);
-    return 2;
+  if (!args.empty() && args[0] == "--run-all") return run_all(argv[0], words_after(1));
+  if (args.size() >= 2 && args[0] == "--run") {
+    const Row* row = row_named(args[1]);
+    if (row == nullptr) usage(argv[0]);
+    const Outcome outcome = judge(*row, argv[0], words_after(2));
+    if (outcome.kind == Outcome::skipped) std::printf("SKIP: %s\n", outcome.detail.c_str());
+    if (outcome.kind == Outcome::failed) std::fprintf(stderr, "%s: %s", argv[2], outcome.detail.c_str());
+    std::fflush(nullptr);
+    return outcome.kind == Outcome::held ? 0 : outcome.kind == Outcome::skipped ? 77 : 1;
   }
+  const Row* row = args.size() != 1 ? std::end(rows)
+                                    : std::find_if(std::begin(rows), std::end(rows),
+                                                   [&](const Row& r) { return r.name == args[0]; });
+  if (row == std::end(rows)) usage(argv[0]);
   if (row->before != nullptr) row->before();
   if (row->own_start != nullptr) return row->own_start();
   return rt::start(backtrace_variable, row->body);

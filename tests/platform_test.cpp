@@ -3,7 +3,6 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <regex.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -58,131 +57,32 @@ constexpr rlim_t mib = rlim_t{1} << 20;
 // Under an emulator, a 32-bit guest's whole address space, which the emulator reserves as it starts.
 constexpr bool guest_space_reserved = sizeof(void*) < 8;
 
-// Why a row of megabyte frames cannot hold where the compiler leaves them unprobed.
-constexpr const char* unprobed =
-    "the compiler emits no stack probes for this target, as configuring measured: a frame larger "
-    "than a page may leap past the guard page and end in a bare SIGSEGV";
-
 // Why most rows cannot hold in a sanitizer's build.
 constexpr const char* taken_over = "the sanitizer runtime takes over faults, stack overflow and allocation";
 
-// A row of the fault program's table, as `tarvik_faults --list` prints it: how the row must end,
-// and what must be arranged before it starts.
-struct TableRow {
-  std::string name;
-  std::string ends;  // "exit N" or "signal NAME".
-  std::string out;
-  bool err_is_pattern = false;
-  std::string err;
-  std::optional<rlim_t> stack, address_space, descriptors;  // None: unlimited.
-  bool proc_hidden = false;
-  bool large_frames = false;
-  int runs = 1;
-  std::string environment;
-  bool under_sanitizer = false;
-  std::string emulator_refusal;
-  std::string broken;  // Why the table could not be read, in the one row that stands for it.
-};
+// The emulator's words, as the fault program takes them to start its rows; empty for none.
+#ifdef TARVIK_EMULATOR
+const std::string emulator_words = TARVIK_EMULATOR;
+#else
+const std::string emulator_words;
+#endif
 
-void PrintTo(const TableRow& row, std::ostream* out) { *out << row.name; }
-
-// The fields of a line of the table, tab-separated, with their escapes undone.
-std::vector<std::string> fields_of(const std::string& line) {
-  std::vector<std::string> fields(1);
-  for (std::size_t i = 0; i != line.size(); ++i) {
-    if (line[i] == '\t') {
-      fields.emplace_back();
-    } else if (line[i] == '\\' && i + 1 != line.size()) {
-      const char escaped = line[++i];
-      fields.back() += escaped == 't' ? '\t' : escaped == 'n' ? '\n' : escaped;
-    } else {
-      fields.back() += line[i];
-    }
-  }
-  return fields;
+// The fault program's own verdict on its row `name`, run in a child of its own started by the
+// words `prefix`, with this test's `options` for the runner itself (its signal mask, its
+// environment), which its child inherits.
+Ended run_row(const std::string& name, const std::vector<std::string>& prefix = {}, Options options = {}) {
+  std::vector<std::string> argv = {TARVIK_FAULTS, "--run", name};
+  argv.insert(argv.end(), prefix.begin(), prefix.end());
+  if (!emulator_words.empty()) options.environment.push_back("TARVIK_EMULATOR=" + emulator_words);
+  return run(argv, options);
 }
 
-std::optional<rlim_t> limit_of(const std::string& field) {
-  if (field == "unlimited") return std::nullopt;
-  return static_cast<rlim_t>(std::stoull(field));
+// The row held, as the fault program judged it, or skipped with its reason.
+void expect_held(const std::string& what, const Ended& ended) {
+  SCOPED_TRACE(what);
+  if (ended.exited && ended.code == 77) GTEST_SKIP() << ended.out;
+  EXPECT_TRUE(ended.exited && ended.code == 0) << "status " << ended.code << ":\n" << ended.err << ended.out;
 }
-
-// The fault program's table, read once; a table that cannot be read is one row saying why.
-const std::vector<TableRow>& table() {
-  static const std::vector<TableRow> rows = [] {
-    std::vector<TableRow> read;
-    const Ended listed = run({TARVIK_FAULTS, "--list"});
-    std::istringstream lines(listed.out);
-    std::string broken;
-    if (!listed.exited || listed.code != 0) broken = "tarvik_faults --list failed: " + listed.err;
-    for (std::string line; broken.empty() && std::getline(lines, line);) {
-      const std::vector<std::string> f = fields_of(line);
-      constexpr std::size_t columns = 14;
-      if (f.size() != columns) {
-        broken = "a line of " + std::to_string(f.size()) + " fields, not " + std::to_string(columns) + ": " + line;
-        break;
-      }
-      TableRow row;
-      row.name = f[0];
-      row.ends = f[1];
-      row.out = f[2];
-      row.err_is_pattern = f[3] == "pattern";
-      row.err = f[4];
-      row.stack = limit_of(f[5]);
-      row.address_space = limit_of(f[6]);
-      row.descriptors = limit_of(f[7]);
-      row.proc_hidden = f[8] == "hidden";
-      row.large_frames = f[9] == "large";
-      row.runs = std::stoi(f[10]);
-      row.environment = f[11];
-      row.under_sanitizer = f[12] == "sanitizer";
-      row.emulator_refusal = f[13];
-      read.push_back(row);
-    }
-    if (read.empty() && broken.empty()) broken = "tarvik_faults --list printed no row";
-    if (!broken.empty()) {
-      TableRow stands_for_it;
-      stands_for_it.name = "table";
-      stands_for_it.broken = broken;
-      read = {stands_for_it};
-    }
-    return read;
-  }();
-  return rows;
-}
-
-// The row of the table named `name`; a test that asks for one the table lacks fails.
-TableRow row_named(const std::string& name) {
-  for (const TableRow& row : table())
-    if (row.name == name) return row;
-  ADD_FAILURE() << "the fault program's table has no row " << name;
-  TableRow none;
-  none.name = name;
-  return none;
-}
-
-struct FaultCase {
-  TableRow row;  // What it must end with.
-  std::vector<std::string> argv;
-  Options options;
-};
-
-// A row as the table arranges it. The address-space bound is left out where it cannot apply: a
-// sanitizer's runtime reserves terabytes, and an emulator reserves a 32-bit guest's 4 GiB before
-// it starts, past what a 32-bit limit can hold; the stack's bound stops a runaway all the same.
-FaultCase fault(const TableRow& row) {
-  FaultCase c{row, {TARVIK_FAULTS, row.name}, {}};
-  c.options.limits = {{RLIMIT_STACK, row.stack.value_or(RLIM_INFINITY)}};
-  if (row.address_space && !sanitized && !(guest_space_reserved && testing_support::emulated()))
-    c.options.limits.push_back({RLIMIT_AS, *row.address_space});
-  if (row.descriptors) c.options.limits.push_back({RLIMIT_NOFILE, *row.descriptors});
-  if (!row.environment.empty()) c.options.environment = {row.environment};
-  c.options.hide_proc = row.proc_hidden;
-  c.options.time_limit = 20;  // Each ends within a second; one that loops ends the test soon.
-  return c;
-}
-
-FaultCase fault(const std::string& name) { return fault(row_named(name)); }
 
 // The smallest address-space limit, to 64 KiB, under which `argv` exits with status 0: what it
 // needs at its peak, measured rather than guessed.
@@ -207,115 +107,49 @@ rlim_t smallest_address_space(const std::vector<std::string>& argv, Options opti
   return passes;
 }
 
-// How a child ended, in the table's words.
-std::string ending(const Ended& ended) {
-  if (ended.exited) return "exit " + std::to_string(ended.code);
-  const char* name = sigabbrev_np(ended.code);
-  return "signal " + (name != nullptr ? std::string(name) : std::to_string(ended.code));
-}
-
-// Whether all of `err` matches the row's pattern, an extended regular expression as the shell's
-// `=~` reads one; a pattern that does not compile matches nothing.
-bool matches_pattern(const TableRow& row, const std::string& err) {
-  regex_t compiled{};
-  if (regcomp(&compiled, ("^(" + row.err + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
-  const bool matched = regexec(&compiled, err.c_str(), 0, nullptr, 0) == 0;
-  regfree(&compiled);
-  return matched;
-}
-
-void expect_as_the_row_says(const TableRow& row, const Ended& ended) {
-  EXPECT_EQ(ending(ended), row.ends);
-  EXPECT_EQ(ended.out, row.out);
-  if (row.err_is_pattern) {
-    EXPECT_TRUE(matches_pattern(row, ended.err)) << ended.err << "\ndoes not match\n" << row.err;
-  } else {
-    EXPECT_EQ(ended.err, row.err);
-  }
-}
-
-void expect_fault(const FaultCase& c) {
-  SCOPED_TRACE(c.row.name);
-  expect_as_the_row_says(c.row, run(c.argv, c.options));
-}
-
-// Every row of the fault program's table, a test of its own, run as the table arranges it and
-// checked against what it says: standard error stays empty for a signal that was sent, which
-// ends the process as that signal whatever address it claims to be about. A row skips with the
-// child's reason where the system refuses its arrangement (status 77), and with the table's or
-// the build's where it cannot hold here. Timing decides where a signal that arrives meanwhile
-// lands, so such a row runs many times, and every run must end so.
-class FaultRows : public testing::TestWithParam<TableRow> {};
-
-TEST_P(FaultRows, EndAsTheTableSays) {
-  const TableRow& row = GetParam();
-  ASSERT_TRUE(row.broken.empty()) << row.broken;
-  if (sanitized && !row.under_sanitizer) GTEST_SKIP() << taken_over;
-  if (testing_support::emulated() && !row.emulator_refusal.empty()) GTEST_SKIP() << row.emulator_refusal;
-  if (row.large_frames && !stack_probed) GTEST_SKIP() << unprobed;
-  const FaultCase c = fault(row);
-  for (int i = 0; i != row.runs; ++i) {
-    SCOPED_TRACE("run " + std::to_string(i + 1) + " of " + std::to_string(row.runs));
-    const Ended ended = run(c.argv, c.options);
-    if (ended.exited && ended.code == 77) GTEST_SKIP() << ended.out;
-    expect_as_the_row_says(row, ended);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(, FaultRows, testing::ValuesIn(table()), [](const testing::TestParamInfo<TableRow>& row) {
-  std::string name;
-  for (const char ch : row.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return name;
-});
-
-// Arrangements of the table's rows that the table cannot state: a mask inherited from the
-// parent, a start through the loader named explicitly, and limits measured here.
+// Rows started in ways that `--run` alone does not: a mask inherited from the parent, which
+// does not keep the handler from its faults, and a start through the dynamic loader named
+// explicitly, so that the auxiliary vector that start-up reads the page size and the signal
+// frame's size from is the one the loader passes on, with an environment of more than a page
+// above the stack's first frame. How each must end is the fault program's.
 TEST(Faults, RowsHoldHoweverTheyAreStarted) {
   if (sanitized) GTEST_SKIP() << taken_over;
-  std::vector<FaultCase> cases;
-  // A mask inherited from the parent does not keep the handler from its faults.
-  for (const char* unblocked : {"overflow", "wild"}) {
-    FaultCase c = fault(unblocked);
-    c.row.name += " with SIGSEGV and SIGBUS blocked";
-    c.options.blocked_signals = {SIGSEGV, SIGBUS};
-    cases.push_back(c);
+  for (const char* row : {"overflow", "wild"}) {
+    Options blocked;
+    blocked.blocked_signals = {SIGSEGV, SIGBUS};
+    expect_held(row + std::string(" with SIGSEGV and SIGBUS blocked"), run_row(row, {}, blocked));
   }
-  // Started through the dynamic loader named explicitly, so that the auxiliary vector that
-  // start-up reads the page size and the signal frame's size from is the one the loader passes
-  // on; with an environment of more than a page above the stack's first frame.
   const std::string loader = testing_support::interpreter(TARVIK_FAULTS);
-  if (loader.empty()) {
-    ADD_FAILURE() << TARVIK_FAULTS << " names no loader: the loader row cannot run";
-  } else if (installed(testing_support::on_host(loader).c_str())) {
-    FaultCase c = fault("overflow");
-    c.row.name += " started by the loader";
-    c.argv.insert(c.argv.begin(), loader);
-    c.options.inherit_environment = false;
-    c.options.environment = {"PAD=" + std::string(5000, 'x')};
-    cases.push_back(c);
-  } else {
-    ADD_FAILURE() << loader << " is missing: the loader row cannot run";
-  }
-  for (const auto& c : cases) expect_fault(c);
+  ASSERT_FALSE(loader.empty()) << TARVIK_FAULTS << " names no loader: the loader row cannot run";
+  ASSERT_TRUE(installed(testing_support::on_host(loader).c_str())) << loader << " is missing";
+  Options padded;
+  padded.inherit_environment = false;
+  padded.environment = {"PAD=" + std::string(5000, 'x')};
+  // Under an emulator the loader, a program of the target, is what the emulator starts: the
+  // prefix names the emulator, and the runner is told of none.
+  std::vector<std::string> argv = {TARVIK_FAULTS, "--run", "overflow"};
+  std::istringstream emulator(emulator_words);
+  for (std::string word; emulator >> word;) argv.push_back(word);
+  argv.push_back(testing_support::on_host(loader));
+  expect_held("overflow started by the loader", run(argv, padded));
 }
 
 // Rows that need an arrangement measured here, which the system may refuse, each a test of its
-// own that skips with the reason.
+// own that skips with the reason: the words to start the row with, given to `--run` as its prefix.
 struct ArrangedFault {
   std::string name;
-  std::function<FaultCase(std::string& refused)> arrange;  // Says in `refused` why it cannot run.
+  std::function<std::vector<std::string>(std::string& refused)> prefix;  // Says in `refused` why it cannot run.
 };
 
 void PrintTo(const ArrangedFault& a, std::ostream* out) { *out << a.name; }
 
 const ArrangedFault arranged_faults[] = {
     {"unlimited stack stopped by an address-space limit",
-     [](std::string& refused) {
-       FaultCase c = fault("overflow");
+     [](std::string& refused) -> std::vector<std::string> {
        rlimit stack{};
        if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_max != RLIM_INFINITY) {
          refused = "the stack size limit's hard limit is finite here";
-         return c;
+         return {};
        }
        Options names;
        names.limits = {{RLIMIT_STACK, RLIM_INFINITY}};
@@ -325,16 +159,16 @@ const ArrangedFault arranged_faults[] = {
        if (grows.out != "stack grows\n") {
          refused = "the stack does not grow on demand here (" + grows.out.substr(0, grows.out.find('\n')) +
                    "): an address-space limit cannot be what stops it";
-         return c;
+         return {};
        }
        // Room for start-up, and 16 MiB for the stack to grow into before the limit stops it.
        const rlim_t needed = smallest_address_space({TARVIK_FAULTS, "names"}, names);
-       c.options.limits = {{RLIMIT_STACK, RLIM_INFINITY}, {RLIMIT_AS, needed + 16 * mib}};
-       return c;
+       return {"sh", "-c",
+               "ulimit -s unlimited && ulimit -v " + std::to_string((needed + 16 * mib) / 1024) + " && exec \"$@\"",
+               "sh"};
      }},
     {"started by the loader named by a path whose top string ends on a page boundary",
-     [](std::string& refused) {
-       FaultCase c = fault("overflow");
+     [](std::string& refused) -> std::vector<std::string> {
        const std::string loader = testing_support::interpreter(TARVIK_FAULTS);
        if (testing_support::emulated()) {
          refused = "under an emulator the emulator lays out the program's stack";
@@ -343,7 +177,7 @@ const ArrangedFault arranged_faults[] = {
        } else if (!installed(loader.c_str())) {
          refused = loader + " is missing";
        }
-       if (!refused.empty()) return c;  // The path below is built from the loader's.
+       if (!refused.empty()) return {};  // The path below is built from the loader's.
        // The kernel copies the path with its null to the stack's top, just below an end mark of one
        // of its own pointers (8 bytes: a 64-bit kernel's, which runs 32-bit programs as well): a
        // path that fills the rest of the top page leaves the string below it ending on a page
@@ -354,23 +188,20 @@ const ArrangedFault arranged_faults[] = {
        if (page < 2 * end_mark || path_length >= PATH_MAX) {
          refused = "with pages of " + std::to_string(page) + " bytes the path would take " +
                    std::to_string(path_length + 1) + " bytes, past PATH_MAX (" + std::to_string(PATH_MAX) + ")";
-         return c;
+         return {};
        }
-       c.argv.insert(c.argv.begin(), std::string(path_length - loader.size() + 1, '/') + loader.substr(1));
-       return c;
+       return {std::string(path_length - loader.size() + 1, '/') + loader.substr(1)};
      }},
 };
 
 class FaultsArranged : public testing::TestWithParam<ArrangedFault> {};
 
-TEST_P(FaultsArranged, EndAsTheTableSays) {
+TEST_P(FaultsArranged, EndAsTheFaultProgramSays) {
   if (sanitized) GTEST_SKIP() << taken_over;
   std::string refused;
-  const FaultCase c = GetParam().arrange(refused);
+  const std::vector<std::string> prefix = GetParam().prefix(refused);
   if (!refused.empty()) GTEST_SKIP() << refused;
-  const Ended ended = run(c.argv, c.options);
-  if (ended.exited && ended.code == 77) GTEST_SKIP() << ended.out;  // The child could not arrange it.
-  expect_as_the_row_says(c.row, ended);
+  expect_held(GetParam().name, run_row("overflow", prefix));
 }
 
 INSTANTIATE_TEST_SUITE_P(, FaultsArranged, testing::ValuesIn(arranged_faults),
@@ -544,7 +375,7 @@ TEST(Build, ProbingIsMeasuredWhereTheCompilerProbes) {
 #endif
 }
 
-// However the shell that runs the tests was set up, a fault child's limits are its own: under an
+// However the shell that runs the tests was set up, a fault row's limits are its own: under an
 // unlimited stack inherited from the tests, the overflow still ends within its 8 MiB stack.
 TEST(TestSupport, FaultChildrenSetTheirOwnLimitsWhateverTheyInherit) {
   if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over stack overflow";
@@ -555,10 +386,9 @@ TEST(TestSupport, FaultChildrenSetTheirOwnLimitsWhateverTheyInherit) {
   unlimited.rlim_cur = RLIM_INFINITY;
   ASSERT_EQ(setrlimit(RLIMIT_STACK, &unlimited), 0);
   // Were the stack limit lost, the address-space bound would still stop the child, at 512 MiB.
-  const FaultCase c = fault("overflow");
-  const Ended ended = run(c.argv, c.options);
+  const Ended ended = run_row("overflow");
   setrlimit(RLIMIT_STACK, &inherited);
-  expect_as_the_row_says(c.row, ended);
+  expect_held("overflow under an unlimited stack", ended);
   EXPECT_LT(ended.peak_resident_kib, 64 << 10) << "the child's stack grew past its limit";
 }
 
