@@ -4,8 +4,9 @@
 # signal frames, alternate-stack minimums and page sizes, which the user-mode emulator, running on
 # this machine's pages with its own signal delivery, does not show. KERNEL is the Debian package
 # that names the kernel (a meta-package, resolved in the indexes); PAGE_SIZE is the page size the
-# guest must report. Each row is one unit (tools/units.sh), held to the table by tests/fault_rows.sh;
-# so are the program's two lines, against this machine's, and the guest's page size.
+# guest must report. The fault program judges its rows there itself (`tarvik_faults --run-all`),
+# and the suite is one unit: it fails when a row fails, naming those rows, when the program's two
+# lines are not this machine's, or when the guest's pages are not of PAGE_SIZE bytes.
 #
 # The kernel, busybox and the target's getconf are Debian packages of the target, fetched through a
 # private apt state (no dpkg architecture added, nothing installed) into a cache outside the tree,
@@ -19,8 +20,6 @@
 set -euo pipefail
 preset=$1 kernel_package=$2 page_size=$3
 source "$(dirname "$0")/cross_build.sh"
-source tools/units.sh
-source tests/fault_rows.sh
 source tests/kernel_support.sh
 
 # How each target boots: its Debian architecture, its emulator and machine, its console, and the
@@ -66,9 +65,6 @@ command -v cpio >/dev/null || { echo "SKIP: cpio is not installed"; exit 77; }
 
 build_cross "$preset" tarvik tarvik_faults
 build_native tarvik
-probed=$(sed -n 's/^TARVIK_STACK_PROBED:INTERNAL=//p' "$cross_dir/CMakeCache.txt")
-"${run_target[@]}" "$cross_dir/tests/tarvik_faults" --list >"$work/table"
-read_table "$work/table"
 
 # The packages, in a cache outside the tree, one for each architecture and suite. Another suite
 # than the machine's comes from the archive that the machine's own sources name.
@@ -110,10 +106,10 @@ for library in $(readelf -d "$root/tarvik" "$root/tarvik_faults" "$root/bin/getc
   [[ $library == "$(basename "$loader")" ]] || cp -L "$target_root/lib/$library" "$root/lib/"
 done
 
-# What the guest runs as init: each row as the table arranges it, with /proc hidden by mounting an
-# empty file system over it, and the program itself; each result one framed line on the console,
-# "@@ KIND|NAME|ENDED|OUT|ERR" with standard output and error in base64, after a bare line feed, so
-# that no line of the kernel's, nor the shell's word for a child a signal ended, can mix with one.
+# What the guest runs as init: the fault program's judge of every row, which arranges each row
+# itself and hides /proc in a namespace of the row's own, and the program itself. Each result is
+# one framed line on the console, "@@ KIND|NAME|ENDED|OUT|ERR" with standard output and error in
+# base64, after a bare line feed, so that no line of the kernel's can mix with one.
 cat >"$root/init" <<'INIT'
 #!/bin/busybox sh
 /bin/busybox mount -t devtmpfs none /dev
@@ -130,40 +126,18 @@ frame() {
   echo
   echo "@@ $1|$2|$3|$(base64 /tmp/out | tr -d '\n')|$(base64 /tmp/err | tr -d '\n')"
 }
-row() { # NAME RUNS STACK-KIB SPACE-KIB DESCRIPTORS PROC [NAME=VALUE]
-  n=1
-  while [ "$n" -le "$2" ]; do
-    [ "$6" = visible ] || mount -t tmpfs none /proc
-    (
-      ulimit -c 0
-      ulimit -s "$3"
-      ulimit -v "$4"
-      [ "$5" = unlimited ] || ulimit -n "$5"
-      exec timeout -s KILL 20 env $7 /tarvik_faults "$1"
-    ) >/tmp/out 2>/tmp/err
-    status=$?
-    [ "$6" = visible ] || umount /proc
-    frame ROW "$1.$n" "$(ending $status)"
-    n=$((n + 1))
-  done
-}
 echo
 echo "@@ PAGESIZE|$(getconf PAGESIZE)"
 echo "@@ RELEASE|$(uname -r)"
-. /rows
+# A failed row's difference, on standard error, stays under the row's line.
+/tarvik_faults --run-all >/tmp/out 2>&1
+frame FAULTS rows "$(ending $?)"
 (exec /tarvik) >/tmp/out 2>/tmp/err
 frame PROGRAM tarvik "$(ending $?)"
 echo "@@ END"
 poweroff -f
 INIT
 chmod +x "$root/init"
-
-kib() { if [[ $1 == unlimited ]]; then echo unlimited; else echo $(($1 / 1024)); fi; }
-: >"$root/rows"
-for ((i = 0; i < rows; i++)); do
-  [[ ${row_frames[i]} == large && $probed != ON ]] && continue
-  echo "row ${row_name[i]} ${row_runs[i]} $(kib "${row_stack[i]}") $(kib "${row_space[i]}") ${row_files[i]} ${row_proc[i]} ${row_env[i]}" >>"$root/rows"
-done
 (cd "$root" && find . | cpio -o -H newc --owner root:root --quiet) >"$work/initrd.cpio"
 
 # A boot that hangs is killed; its console is kept for the failure's detail.
@@ -173,55 +147,27 @@ timeout -s KILL 180 "$emulator" "${machine[@]}" -m 1G -smp 1 -nographic -nic non
   -kernel "$kernel_image" -initrd "$work/initrd.cpio" -append "console=$console quiet loglevel=1 panic=-1" \
   </dev/null >"$work/console" 2>&1 || status=$?
 echo "booted $(basename "$kernel_image") and ran the rows in $((SECONDS - boot_start)) s"
-if ! guest_results "$work/console" "$work/results" "$status"; then
-  unit failed "boot" "the guest did not finish"
-  units_summary "$preset, $kernel_package"
+results=$work/results
+guest_results "$work/console" "$results" "$status" || exit 1
+echo "guest: kernel $(cat "$results/RELEASE"), pages of $(cat "$results/PAGESIZE") bytes"
+sed 's/^/  /' "$results/rows.out"
+
+# The rows as the fault program judged them, the guest's pages, and the program's two lines as this
+# machine's build writes them.
+failures=()
+if [[ $(cat "$results/rows.ended") != "exit 0" ]]; then
+  named=$(sed -n 's/^failed rows: //p' "$results/rows.out")
+  failures+=("${named:+the rows $named, as the fault program judged them; }the judge ended with $(cat "$results/rows.ended")")
+fi
+[[ $(cat "$results/PAGESIZE") == "$page_size" ]] ||
+  failures+=("the guest reports pages of $(cat "$results/PAGESIZE") bytes, not $page_size")
+"$native_dir/tarvik" >"$work/native.out"
+if [[ $(cat "$results/tarvik.ended") != "exit 0" || -s "$results/tarvik.err" ]] ||
+  ! cmp -s "$results/tarvik.out" "$work/native.out"; then
+  failures+=("the program's two lines are not this machine's: it ended with $(cat "$results/tarvik.ended"): $(head -c 400 "$results/tarvik.out") $(head -c 400 "$results/tarvik.err")")
+fi
+if ((${#failures[@]})); then
+  printf 'FAIL: %s\n' "${failures[@]}"
   exit 1
 fi
-guest_pages=$(cat "$work/results/PAGESIZE")
-echo "guest: kernel $(cat "$work/results/RELEASE"), pages of $guest_pages bytes"
-if [[ $guest_pages == "$page_size" ]]; then
-  unit passed "pages of $page_size bytes"
-else
-  unit failed "pages of $page_size bytes" "the guest reports pages of $guest_pages bytes"
-fi
-
-# A real kernel as root can make every arrangement of the table: a row that the fault program
-# skips there fails, but for the rows that cannot apply to some targets by nature. A non-canonical
-# address exists only on x86-64; a foreign alternate stack smaller than the handler's cannot be set
-# where the kernel's least already holds the handler, as on ppc64el, which reports no signal
-# frame's size and takes no stack below the 8 KiB that start-up gives the handler.
-may_skip=" non-canonical own-stack-small start-on-alternate-stack "
-kernel_row_unit() {
-  if [[ $2 == skipped && $may_skip != *" ${row_name[$1]} "* ]]; then
-    unit failed "${row_name[$1]}" "skipped on a real kernel, where it must run: $3"
-  else
-    row_unit "$@"
-  fi
-}
-
-# One run of a row as the guest reported it.
-guest_run() {
-  local result=$work/results/${row_name[$1]}.$2
-  ended="no result"
-  [[ ! -e "$result.ended" ]] || ended=$(cat "$result.ended")
-  cp "$result.out" "$work/out" 2>/dev/null || : >"$work/out"
-  cp "$result.err" "$work/err" 2>/dev/null || : >"$work/err"
-}
-for ((i = 0; i < rows; i++)); do
-  if [[ ${row_frames[i]} == large && $probed != ON ]]; then
-    row_unit "$i" skipped "$unprobed"
-  else
-    record_row "$i" guest_run kernel_row_unit
-  fi
-done
-
-# The program's two lines, as this machine's build writes them.
-"$native_dir/tarvik" >"$work/native.out"
-if [[ $(cat "$work/results/tarvik.ended") == "exit 0" && ! -s "$work/results/tarvik.err" ]] &&
-  cmp -s "$work/results/tarvik.out" "$work/native.out"; then
-  unit passed "the program's two lines"
-else
-  unit failed "the program's two lines" "ended with $(cat "$work/results/tarvik.ended"): $(head -c 400 "$work/results/tarvik.out") $(head -c 400 "$work/results/tarvik.err")"
-fi
-units_summary "$preset, $kernel_package"
+echo "$preset, $kernel_package: every row held or skipped by its own reason, the program's two lines, pages of $page_size bytes"
