@@ -146,7 +146,7 @@ status=0
 timeout -s KILL 180 "$emulator" "${machine[@]}" -m 1G -smp 1 -nographic -nic none -no-reboot \
   -kernel "$kernel_image" -initrd "$work/initrd.cpio" -append "console=$console quiet loglevel=1 panic=-1" \
   </dev/null >"$work/console" 2>&1 || status=$?
-echo "booted $(basename "$kernel_image") and ran the rows in $((SECONDS - boot_start)) s"
+echo "the guest of $(basename "$kernel_image") ran for $((SECONDS - boot_start)) s"
 results=$work/results
 guest_results "$work/console" "$results" "$status" || exit 1
 echo "guest: kernel $(cat "$results/RELEASE"), pages of $(cat "$results/PAGESIZE") bytes"

@@ -18,7 +18,7 @@
 #       "@@ KIND|NAME|ENDED|OUT|ERR" (standard output and error in base64) into NAME.ended,
 #       NAME.out and NAME.err, and "@@ KIND|VALUE" into a file KIND. When the guest printed no
 #       "@@ END", it says "the guest did not finish", with the emulator's exit STATUS and the
-#       console's last lines, and returns 1.
+#       console's last lines or that it is empty, and returns 1.
 
 # How old the indexes may grow: a new security release of a kernel is found within a day.
 index_minutes=$((24 * 60))
@@ -125,7 +125,11 @@ guest_results() {
     esac
   done
   [[ ! -e "$results/END" ]] || return 0
-  echo "the guest did not finish (the emulator's status $status); the console's last lines:"
-  tr -d '\r' <"$console" | tail -n 20 | sed 's/^/  /'
+  if grep -q '[^[:space:]]' "$console"; then
+    echo "the guest did not finish (the emulator's status $status); the console's last lines:"
+    tr -d '\r' <"$console" | tail -n 20 | sed 's/^/  /'
+  else
+    echo "the guest did not finish (the emulator's status $status), and printed nothing on the console"
+  fi
   return 1
 }

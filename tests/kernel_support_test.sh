@@ -5,8 +5,8 @@
 # unpack what it lacks; use itself without asking the archive while its indexes are younger than a
 # day; heal a truncated package; find a new kernel once its indexes are a day old, and drop the
 # old one; without the archive use what it holds unchecked, saying so, or skip when it holds
-# nothing. The console reader must say "the guest did not finish", with the console's last lines,
-# for a guest that printed no frame at all, or no end.
+# nothing. The console reader must say "the guest did not finish", with the console's last lines or
+# that there were none, for a guest that printed no frame at all, or no end.
 # Usage: kernel_support_test.sh SOURCE-DIR
 set -euo pipefail
 support=$1/tests/kernel_support.sh
@@ -149,6 +149,10 @@ read_console
 ((status == 1)) || fail "a console of no frame: status $status"
 says "the guest did not finish" "a console of no frame"
 says "  qemu-system-s390x: could not load kernel" "a console of no frame"
+printf '\r\n\n' >"$work/console"
+read_console
+((status == 1)) || fail "an empty console: status $status"
+says "the guest did not finish (the emulator's status 9), and printed nothing on the console" "an empty console"
 
 ((failures == 0)) || exit 1
-echo "the cache fetched, kept, healed, renewed and fell back as it must, and the console reader read three consoles"
+echo "the cache fetched, kept, healed, renewed and fell back as it must, and the console reader read four consoles"
