@@ -180,6 +180,16 @@ void forged_fault() {
   say("survived\n");
 }
 
+// A SIGSEGV sent by this process with the code the kernel gives one it forces, SI_KERNEL, which
+// names no address, from a megabyte above the stack's bottom: far from where the kernel could
+// not push a signal's frame, so it must end the process as its own signal.
+void forged_forced_fault() {
+  Recursion once;
+  once.stop_depth = 0;
+  sink = recurse<large_frame>(once, 0);  // Grows the stack by a megabyte below this frame.
+  forged_fault<SIGSEGV, SI_KERNEL>();
+}
+
 // The size of the alternate stack set before start-up, once it is set.
 std::size_t own_stack_size = 0;
 
@@ -366,8 +376,10 @@ void overflow_under_timer() {
 }
 
 // The room that the recursion below leaves: less than any target's least signal frame, whatever
-// its page size (arm64's is 4.6 KiB, x86-64's over 2 KiB), and enough for raise(3) itself.
-constexpr std::uintptr_t room_below_the_signal = 2048;
+// its page size, and enough for raise(3) itself. Measured from the interrupted code's local to the
+// handler's, a frame takes 832 bytes on armhf, 992 on mips64el, 1,552 on s390x, 3,444 on i686
+// (under an x86-64 kernel) and 4.6 KiB on arm64: 512 bytes leave none of them room.
+constexpr std::uintptr_t room_below_the_signal = 512;
 
 // Recurses until the stack pointer lies less than that room above `lowest`, the lowest address the
 // stack may grow to, then raises a handled signal: its frame, a few kilobytes, cannot be pushed
@@ -424,9 +436,14 @@ void overflow_split_stack() {
   const std::uintptr_t split = (start + (top - start) / 2) / page * page;
   // NOLINTNEXTLINE(performance-no-int-to-ptr): a page of the stack.
   void* const at = reinterpret_cast<void*>(split);
+  // A protection the stack's pages lack, writable all the same: where the toolchain marks the
+  // stack executable (mips64el's is "rwxp"), adding PROT_EXEC would split nothing.
+  const std::string stack = stack_mapping().line;
+  const bool executable = stack.substr(stack.find(' ') + 1, 4).find('x') != std::string::npos;
+  const int other = executable ? PROT_READ | PROT_WRITE : PROT_READ | PROT_WRITE | PROT_EXEC;
   const int result = How == Split::madvise    ? madvise(at, page, MADV_NOHUGEPAGE)
                      : How == Split::mlock    ? mlock(at, page)
-                     : How == Split::mprotect ? mprotect(at, page, PROT_READ | PROT_WRITE | PROT_EXEC)
+                     : How == Split::mprotect ? mprotect(at, page, other)
                                               : mprotect(at, page, PROT_READ);
   if (result != 0) cannot("split the stack's mapping");
   if (stack_mapping().start <= split) cannot("split the stack's mapping", "the maps show no split");
@@ -469,9 +486,9 @@ constexpr std::string_view threaded_emulator =
     "an emulator runs threads of its own, and a threaded process cannot enter a user namespace: the rows "
     "with /proc already hidden hide it from outside instead";
 
-// Why a SIGBUS that names the kernel as its sender cannot be sent under an emulator.
-constexpr std::string_view emulators_own_bus =
-    "the emulator takes a SIGBUS from the kernel's own account for a fault of its own, and fails on it";
+// Why a SIGBUS or SIGSEGV that names the kernel as its sender cannot be sent under an emulator.
+constexpr std::string_view emulators_own_fault =
+    "the emulator takes a SIGBUS or SIGSEGV from the kernel's own account for a fault of its own, and fails on it";
 
 // Why the rows that name a process cannot hold under an emulator.
 constexpr std::string_view named_after_the_emulator = "under an emulator the process is named after the emulator";
@@ -683,11 +700,16 @@ const Row rows[] = {
     // names the guard page for nothing.
     {.name = "queued-guard", .body = forged_fault<SIGSEGV, SI_QUEUE>, .ends = "signal SEGV", .err = ""},
     {.name = "sent-guard", .body = forged_fault<SIGSEGV, SI_USER>, .ends = "signal SEGV", .err = ""},
+    {.name = "kernel-segv-far-from-the-bottom",
+     .body = forged_forced_fault,
+     .ends = "signal SEGV",
+     .err = "",
+     .emulator_refusal = emulators_own_fault},
     {.name = "kernel-bus-guard",
      .body = forged_fault<SIGBUS, SI_KERNEL>,
      .ends = "signal BUS",
      .err = "",
-     .emulator_refusal = emulators_own_bus},
+     .emulator_refusal = emulators_own_fault},
     {.name = "ignored",
      .before =
          [] {

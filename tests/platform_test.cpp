@@ -227,14 +227,66 @@ TEST(Faults, SignalSentByTheKernelForATracerEndsTheProcess) {
 }
 
 TEST(FaultProgram, UnknownRowIsAnError) {
-  for (const std::vector<std::string>& argv :
-       std::vector<std::vector<std::string>>{{TARVIK_FAULTS, "no-such-row"}, {TARVIK_FAULTS}}) {
-    SCOPED_TRACE(argv.size() == 2 ? argv[1] : "no row");
+  for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+           {TARVIK_FAULTS, "no-such-row"}, {TARVIK_FAULTS}, {TARVIK_FAULTS, "--run", "no-such-row"}}) {
+    SCOPED_TRACE(argv.size() >= 2 ? argv.back() : "no row");
     const Ended ended = run(argv);
     EXPECT_TRUE(ended.exited);
     EXPECT_EQ(ended.code, 2);
     EXPECT_EQ(ended.out, "");
     EXPECT_NE(ended.err.find("ROW names one of the fault program's rows"), std::string::npos) << ended.err;
+  }
+}
+
+// The fault program's judge holds a run to all of the row, each part of it whole: a run started
+// through a prefix that adds to what the row wrote, or takes what the row needs, or skips without
+// the row's leave, fails and says how; a skip the row allows is a skip.
+TEST(FaultProgram, RunHoldsEveryPartOfTheRow) {
+  if (sanitized) GTEST_SKIP() << taken_over;
+  const struct {
+    const char* what;
+    std::string row;
+    std::vector<std::string> prefix;
+    int code;
+    std::string said;  // Found in standard error, or for a skip in standard output.
+  } cases[] = {
+      {"standard error with a line after the row's",
+       "alloc-nothrow",
+       {"sh", "-c", "\"$@\"; echo after >&2", "sh"},
+       1,
+       "standard error \"after\\n\", wanted \"\""},
+      {"standard output with a line before the row's",
+       "alloc-nothrow",
+       {"sh", "-c", "echo before; exec \"$@\"", "sh"},
+       1,
+       "standard output \"before\\nnull\\n\""},
+      {"the overflow message with a line after it",
+       "overflow",
+       {"sh", "-c", "\"$@\"; echo after >&2; kill -ABRT $$", "sh"},
+       1,
+       "after"},
+      {"a row started without the environment it needs",
+       "start-on-alternate-stack",
+       {"env", "-u", "LD_BIND_NOW"},
+       1,
+       "started without LD_BIND_NOW"},
+      {"a skip where the row states no refusal",
+       "overflow",
+       {"sh", "-c", "echo 'cannot do it: no'; exit 77", "sh"},
+       1,
+       "the row states no refusal"},
+      {"a skip where the row allows one",
+       "non-canonical",
+       {"sh", "-c", "echo 'cannot do it: no'; exit 77", "sh"},
+       77,
+       "SKIP: cannot do it: no (refused "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ended ended = run_row(c.row, c.prefix);
+    EXPECT_TRUE(ended.exited);
+    EXPECT_EQ(ended.code, c.code) << ended.err << ended.out;
+    EXPECT_NE((c.code == 77 ? ended.out : ended.err).find(c.said), std::string::npos) << ended.err << ended.out;
   }
 }
 

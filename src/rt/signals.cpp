@@ -171,11 +171,15 @@ bool just_below_the_mapped_stack(std::uintptr_t address, std::uintptr_t sp, std:
 // and decides wherever the mapping can be read.
 //
 // A SIGSEGV that the kernel forces (SI_KERNEL) names no address. It is an overflow when the
-// interrupted stack pointer lies within a frame's room above the stack's bottom: the kernel
-// forces it when it cannot push another handler's frame onto the thread's stack, and a frame
-// pushed from there reaches below the bottom, into the page just below where the stack could
-// not grow, as an overflow's access does. The room is a page at least, and the alternate stack's
-// size: a frame can be larger than a page (arm64's is 4.6 KiB at the least). Every other signal
+// interrupted stack pointer lies within a frame's room above the stack's bottom, or up to a page
+// below it: the kernel forces it when it cannot push another handler's frame onto the thread's
+// stack, and a frame pushed from there reaches below the bottom, into the page just below where
+// the stack could not grow, as an overflow's access does. The room is a page at least, and the
+// alternate stack's size: a frame can be larger than a page (arm64's is 4.6 KiB at the least).
+// The stack pointer itself may already lie below the bottom: a function lowers it over its frame
+// before it touches the frame's new page, so a signal that arrives in between finds it below the
+// last page the stack grew to (by less than a frame, on x86-64), and on s390x a function lowers
+// it over a save area of 160 bytes that it never writes. Every other signal
 // the kernel sends on its own account (a general-protection fault such as a non-canonical
 // address, a SIGBUS, or a signal a tracer injects) names nothing to test, and neither does one
 // that a process sent (si_code <= 0).
@@ -185,7 +189,7 @@ bool is_overflow(const siginfo_t* info, const void* context) {
   const std::uintptr_t page = page_size;
   const std::uintptr_t bottom = current_stack_bottom();
   const std::uintptr_t sp = stack_pointer(context);
-  if (forced) return bottom != 0 && sp >= bottom && sp - bottom < frame_room;
+  if (forced) return bottom > page && sp >= bottom - page && sp - (bottom - page) < page + frame_room;
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (bottom != 0) return address < bottom && address >= bottom - page;
   // An unknown stack pointer, 0, passes neither test.
