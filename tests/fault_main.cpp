@@ -512,6 +512,7 @@ constexpr std::uint64_t mib = std::uint64_t{1} << 20;
 // that must start the program in its own way, what runs instead of both; then how the row must
 // end, what its runner arranges before it starts, and where and why it cannot hold. A row with no
 // ending is a probe that the runners ask about, not a fault, and the table leaves it out.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): the fields go in the order a row reads.
 struct Row {
   std::string_view name;
   void (*before)() = nullptr;
@@ -866,6 +867,7 @@ void hide_proc_or_refuse() {
   if (!row.environment.empty()) putenv(strdup(std::string(row.environment).c_str()));
   if (hide) hide_proc_or_refuse();
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
