@@ -87,7 +87,7 @@ kernel_image=$(ls "${unpacked[0]}"/boot/$image-*)
 # that the programs need beside what they link in.
 root=$work/root
 mkdir -p "$root"/{bin,lib,dev,proc,sys,tmp}
-# Debian 13 moved busybox to /usr/bin.
+# Debian 13 moved busybox to /usr/bin; its getconf needs no newer C library than Debian 12's.
 cp "$(find "${unpacked[1]}" -path '*bin/busybox' -type f)" "${unpacked[2]}/usr/bin/getconf" "$root/bin/"
 cp "$cross_dir/tarvik" "$cross_dir/tests/tarvik_faults" "$root/"
 target_root=""
