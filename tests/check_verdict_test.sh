@@ -136,28 +136,9 @@ overlap 1
 ((ran == 0)) || fail "with the cap at 1, the two tests overlapped: $(cat "$work/overlap.log")"
 overlap ""
 ((ran != 0)) || fail "with the preset's count of 8, the two tests did not overlap: the cap's test shows nothing"
-# A script that reports units of its own through tools/units.sh: each is counted and listed, a
-# failure with the whole of its detail, escapes and all.
-cat >"$work/units.sh" <<'SH'
-source "$1/tools/units.sh"
-unit passed "first row"
-unit failed "second row" $'ended with signal SEGV, wanted signal ABRT\nstandard error: a\\tb\tc'
-unit skipped "third row" "the kernel refuses it"
-units_summary rows
-SH
-run_suites 'suite rows bash "$work/units.sh" "$source_dir"'
-out=$(cat "$work/out")
-[[ $(tail -n 1 <<<"$out") == "1 passed, 1 failed, 1 skipped" ]] || fail "units: wrong verdict: $(tail -n 1 <<<"$out")"
-for line in \
-  "  rows: second row (ended with signal SEGV, wanted signal ABRT)" \
-  "    standard error: a\\tb"$'\t'"c" \
-  "  rows: third row: the kernel refuses it"; do
-  grep -qxF -- "$line" <<<"$out" || fail "units: no line \"$line\": $out"
-done
-
 # tools/check itself, in a tree of its own so that its logs are its own.
 mkdir -p "$work/tree/tools"
-cp "$source_dir/tools/check" "$source_dir/tools/suite.sh" "$source_dir/tools/units.sh" "$work/tree/tools/"
+cp "$source_dir/tools/check" "$source_dir/tools/suite.sh" "$work/tree/tools/"
 check() {  # LIST: runs tools/check on LIST; output to $work/out, status to $work/status.
   set +e
   bash "$work/tree/tools/check" "$1" >"$work/out" 2>&1 </dev/null

@@ -3,8 +3,7 @@
 #
 #   suite NAME COMMAND...    runs COMMAND from the current folder, its output into
 #                            build-check/NAME.log. When COMMAND leaves a JUnit file at $TARVIK_JUNIT
-#                            (tools/preset-tests does), each test in it is one unit, and so is each
-#                            that it records at $TARVIK_UNITS (tools/units.sh); otherwise
+#                            (tools/preset-tests does), each test in it is one unit; otherwise
 #                            COMMAND is one unit, skipped when it exits 77 and says why on a line
 #                            "SKIP: REASON".
 #   verdict                  lists each skipped test with its reason and each failure with the last
@@ -14,8 +13,6 @@
 # The caller runs without `set -e`: a failing suite must not end the list.
 # TARVIK_CHECK_VERBOSE=1 shows each suite's output as it runs, not only when it fails.
 # shellcheck shell=bash
-
-source "$(dirname "${BASH_SOURCE[0]}")/units.sh"
 
 # The one folder that this deletes and writes, always this one, under the current folder.
 check_logs=build-check
@@ -90,21 +87,11 @@ last_lines() {
   sed '/^[[:space:]]*$/d' | tail -n 5 | sed 's/^/    /' | sed '1s/^/\n/' | tr -d '\r'
 }
 
-# The units of the suite that just ran, and the output of one of them, from either file.
-suite_results() {
-  [[ ! -s "$TARVIK_JUNIT" ]] || junit_results "$TARVIK_JUNIT"
-  [[ ! -s "$TARVIK_UNITS" ]] || unit_results "$TARVIK_UNITS"
-}
-suite_output() {
-  [[ ! -s "$TARVIK_JUNIT" ]] || junit_output "$TARVIK_JUNIT" "$1"
-  [[ ! -s "$TARVIK_UNITS" ]] || unit_output "$TARVIK_UNITS" "$1" | tail -n 40
-}
-
 suite() {
   local name=$1
   shift
   local log="$check_logs/$name.log" start=$SECONDS status=0
-  export TARVIK_JUNIT="$PWD/$check_logs/$name.xml" TARVIK_UNITS="$PWD/$check_logs/$name.units"
+  export TARVIK_JUNIT="$PWD/$check_logs/$name.xml"
   echo "== $name: $*"
   if [[ "${TARVIK_CHECK_VERBOSE:-0}" == 1 ]]; then
     ("$@") 2>&1 | tee "$log"
@@ -113,7 +100,7 @@ suite() {
     ("$@") >"$log" 2>&1 || status=$?
   fi
   local seconds=$((SECONDS - start)) p=0 f=0 s=0 result test reason shown counted=0
-  [[ -s "$TARVIK_JUNIT" || -s "$TARVIK_UNITS" ]] && counted=1
+  [[ -s "$TARVIK_JUNIT" ]] && counted=1
   if ((counted)); then
     while IFS=$'\t' read -r result test reason; do
       shown=${test%%  # GetParam() = *}  # a parameterised test's name, without its value again
@@ -121,15 +108,15 @@ suite() {
         passed) p=$((p + 1)) ;;
         failed)
           f=$((f + 1))
-          fail_lines+=("$name: $shown${reason:+ ($reason)}$(suite_output "$test" | last_lines)")
-          [[ "${TARVIK_CHECK_VERBOSE:-0}" == 1 ]] || suite_output "$test" | sed '/^[[:space:]]*$/d; s/^/    /'
+          fail_lines+=("$name: $shown${reason:+ ($reason)}$(junit_output "$TARVIK_JUNIT" "$test" | last_lines)")
+          [[ "${TARVIK_CHECK_VERBOSE:-0}" == 1 ]] || junit_output "$TARVIK_JUNIT" "$test" | sed '/^[[:space:]]*$/d; s/^/    /'
           ;;
         skipped)
           s=$((s + 1))
           skip_lines+=("$name: $shown: $reason")
           ;;
       esac
-    done < <(suite_results)
+    done < <(junit_results "$TARVIK_JUNIT")
     # CTest can fail with no failing test in its file: no test at all, or a test preset error.
     if ((status != 0 && f == 0)); then
       f=1
