@@ -18,13 +18,12 @@ ReportLine census_line(std::pair<std::uint64_t, std::uint64_t> counts) {
 }
 
 Report make_report(std::string_view input) {
-  BitmapMarks marks;  // Set as the list is read, so that its sort need not read it again.
-  std::vector<std::uint64_t> folts = read_list(input, StopReading{}, MarkForSort{&marks});
-  return report_of(folts, &marks);
+  std::vector<std::uint64_t> folts = read_list(input);
+  return report_of(folts);
 }
 
-Report report_of(std::span<std::uint64_t> folts, const BitmapMarks* marks) {
-  sort_ascending(folts, marks);
+Report report_of(std::span<std::uint64_t> folts) {
+  sort_ascending(folts);
 
   const auto counts = solve_part1(folts);
   const std::uint64_t counts2 = solve_part2(folts);

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "rt/text.h"
-#include "sort.h"
 
 namespace tarvik {
 
@@ -31,9 +30,9 @@ ReportLine census_line(std::pair<std::uint64_t, std::uint64_t> counts);
 Report make_report(std::string_view input);
 
 /// The report for the values `folts` of a list, in any order, or a fatal stop: what the run does
-/// once every line has read. Sorts `folts` in place, from the `marks` set as they were read where
-/// there are some, so that a caller who explains a stop finds the values as the analyses saw them.
-Report report_of(std::span<std::uint64_t> folts, const BitmapMarks* marks = nullptr);
+/// once every line has read. Sorts `folts` in place, so that a caller who explains a stop finds the
+/// values as the analyses saw them.
+Report report_of(std::span<std::uint64_t> folts);
 
 /// Prints the report for `input`, one write per line.
 void report(std::string_view input);
