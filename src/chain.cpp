@@ -11,10 +11,8 @@ namespace tarvik {
 namespace {
 
 using u64 = std::uint64_t;
-// The tally's entry for `step`, or none for a size not walked, as a lookup in a map finds it; and
-// the census's walk for a list that it passes whole (defined below).
+// The tally's entry for `step`, or none for a size not walked, as a lookup in a map finds it.
 u64* find(Tally& tally, u64 step) { return tally[step] == 0 ? nullptr : &tally[step]; }
-bool count_passing_walk(std::span<const u64> folts, Tally& counts);
 
 }  // namespace
 
@@ -35,7 +33,7 @@ std::pair<u64, u64> census_from(std::span<const u64> folts, const Tally& counted
     acc.previous = elt;
   };
   Acc acc{0, {counted[0], counted[1], counted[2], counted[3]}};
-  if (!count_passing_walk(folts, acc.counts)) for_each_at(folts, [&](u64 elt) { step(acc, elt); });
+  for_each_at(folts, [&](u64 elt) { step(acc, elt); });
   Tally& counts = acc.counts;
 
   const u64 ones = rt::unwrap(tag<Check::census_ones>, find(counts, 1));
@@ -169,35 +167,5 @@ u64 solve_part2(std::span<const u64> folts) {
   sort_ascending(sorted);
   return count_paths(sorted, false);
 }
-
-namespace {
-
-// The census's walk over a list that passes every check of it, as every list that the census
-// accepts does. Such a list climbs from 0 to its largest value in steps of 1 to 3, so the steps
-// add up to the largest value and number as many as the values: counting the steps of 3 alone
-// tells how many there are of 1 and of 2. No count can pass the bound either, as is made sure once
-// for the whole list. The walk counts nothing and says no at the first step that would stop the
-// walk, or where a count could pass the bound; the checked walk then runs in its place, and stops
-// where the first check fails.
-bool count_passing_walk(std::span<const u64> folts, Tally& counts) {
-  const u64 n = folts.size();
-  const u64 room = ~u64{0} - n;
-  if (counts[1] > room || counts[2] > room || counts[3] > room) return false;
-  u64 previous = 0, threes = 0;
-  for (const u64 elt : folts) {
-    // Below or equal to the element before it, or more than 3 above it: the checked walk stops here.
-    if (elt <= previous || elt - previous > 3) return false;
-    threes += elt - previous == 3;
-    previous = elt;
-  }
-  // The steps: ones + twos + threes = n, and ones + 2 twos + 3 threes = the largest value.
-  const u64 twos = previous - n - 2 * threes;
-  counts[1] += n - twos - threes;
-  counts[2] += twos;
-  counts[3] += threes;
-  return true;
-}
-
-}  // namespace
 
 }  // namespace tarvik
