@@ -66,11 +66,10 @@ struct Bounds {
   u64 upper_min;
 };
 
-// One pass per distinct value, from the top down. `Straddles` says whether the chain has values
-// on both sides of 2^63, the only case with subtraction checks to make; the common chain that lies
-// wholly below is walked without them. `Distinct` says that no value repeats, as in every chain
-// the census accepts: no copies to count.
-template <bool Straddles, bool Distinct>
+// One pass per distinct value, from the top down. `Distinct` says that no value repeats, as in
+// every chain the census accepts: no copies to count. A chain wholly below 2^63 makes the
+// subtraction checks too, which its bounds let pass.
+template <bool Distinct>
 u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
   const u64 top = bounds.top;
   // Only the three nearest distinct values above the current one can lie within 3 of it. Those
@@ -78,7 +77,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
   // loop, stay in registers.
   Memo nearest{top, 1, 1}, middle{top, 1, 0}, farthest{top, 1, 0};
   const auto add_paths = [&](u64 count, const Memo& above, bool foltage_upper) {
-    if (Straddles && (above.value >= sign_bit) != foltage_upper) return count;
+    if ((above.value >= sign_bit) != foltage_upper) return count;
     if constexpr (Distinct) return rt::checked_add(tag<Check::paths_sum>, count, above.paths);
     u64 copy = above.copies;  // At least 1.
     do count = rt::checked_add(tag<Check::paths_sum>, count, above.paths);
@@ -86,7 +85,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
     return count;
   };
   const auto pass = [&](u64 foltage, u64 copies) {
-    const bool foltage_upper = Straddles && foltage >= sign_bit;
+    const bool foltage_upper = foltage >= sign_bit;
     if (foltage_upper) check_move_subtraction(bounds.lower_max, foltage);
     // Distinct and descending: a value in reach means every nearer one is, too.
     u64 count = 0;
@@ -97,7 +96,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
         if (farthest.value - foltage <= 3) count = add_paths(count, farthest, foltage_upper);
       }
     }
-    if (Straddles && !foltage_upper) check_move_subtraction(bounds.upper_min, foltage);
+    if (!foltage_upper) check_move_subtraction(bounds.upper_min, foltage);
     farthest = middle;
     middle = nearest;
     nearest = {foltage, copies, count};
@@ -148,11 +147,9 @@ u64 count_paths(std::span<const u64> sorted, bool distinct) {
 
   const auto split = std::partition_point(sorted.begin(), sorted.end(), [](u64 v) { return v < sign_bit; });
   const u64 lower_max = split == sorted.begin() ? 0 : *(split - 1);  // The leading 0 is below 2^63.
-  const bool has_upper = split != sorted.end() || top >= sign_bit;
   const u64 upper_min = split != sorted.end() ? *split : top;
   const Bounds bounds{top, lower_max, upper_min};
-  if (distinct) return has_upper ? walk_passes<true, true>(sorted, bounds) : walk_passes<false, true>(sorted, bounds);
-  return has_upper ? walk_passes<true, false>(sorted, bounds) : walk_passes<false, false>(sorted, bounds);
+  return distinct ? walk_passes<true>(sorted, bounds) : walk_passes<false>(sorted, bounds);
 }
 
 }  // namespace
