@@ -13,8 +13,8 @@ namespace tarvik {
 
 ReportLine census_line(std::pair<std::uint64_t, std::uint64_t> counts) {
   const std::uint64_t product = rt::mul_at(tag<Check::product>, counts.first, counts.second);
-  return ReportLine{} << "Counts : (" << counts.first << ", " << counts.second << "), solution " << product
-                      << rt::end_line;
+  return ReportLine{} << census_words[0] << counts.first << census_words[1] << counts.second << census_words[2]
+                      << product << rt::end_line;
 }
 
 Report make_report(std::string_view input) {
@@ -29,7 +29,7 @@ Report report_of(std::span<std::uint64_t> folts) {
   const std::uint64_t counts2 = solve_part2(folts);
 
   Report r{census_line(counts), {}};
-  r.paths << "Number of paths possible : " << counts2 << rt::end_line;
+  r.paths << paths_words << counts2 << rt::end_line;
   return r;
 }
 
