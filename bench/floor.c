@@ -49,7 +49,10 @@ static uint64_t read_line(const char* p, const char* end) {
 }
 
 // A line of 1 to 7 digits and its line feed at the start of the 8 bytes at `p`, read as one
-// little-endian word, as tarvik's reader does: returns its length, or 0 for any other line.
+// little-endian word, the byte order of the machines it is measured on: returns its length, or 0
+// for any other line, which the full reader then takes. tarvik's reader goes further, up to 15
+// digits over two words in either byte order; here the lists of 10^7 values, whose values reach
+// 8 digits, take the full reader for half their lines.
 static size_t read_short_line(const char* p, uint64_t* value) {
   const uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
   uint64_t word;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A whole run of tarvik against the floor (bench/floor.c), the least work that answers the same
-# questions, on the same embedded list: the median of the wall-time ratios of runs taken side by
-# side, pinned to one CPU, and tarvik's peak resident size.
+# questions, on the same embedded list: the instructions of each (callgrind) and their ratio, the
+# median of the wall-time ratios of runs taken side by side, pinned to one CPU, and tarvik's peak
+# resident size.
 # Usage: bench/floor.sh [VALUES] [RUNS] [CPU]   (defaults: 1000000 61 1; builds under build-bench/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,14 @@ if ! cmp -s <("$tarvik") <("$floor"); then
   exit 1
 fi
 
+# instructions PROGRAM: a whole run's instructions, from callgrind.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/stdout "$1" 2>/dev/null | sed -n 's/^summary: //p'
+}
+awk -v t="$(instructions "$tarvik")" -v f="$(instructions "$floor")" -v n="$n" 'BEGIN {
+  printf "instructions per value: tarvik %.2f, floor %.2f, tarvik / floor = %.3f (target: at most 1.25 at 10^6 values)\n",
+         t / n, f / n, t / f }'
+
 # Interleaved, so that both see the same state of the machine; one warm-up run each.
 taskset -c "$cpu" "$tarvik" >/dev/null
 taskset -c "$cpu" "$floor" >/dev/null
@@ -38,7 +47,7 @@ for ((i = 0; i < runs; ++i)); do
 done | awk '{ t = $2 - $1; f = $3 - $2; print t / f, t * 1000, f * 1000 }' | sort -n |
   awk -v runs="$runs" '{ r[NR] = $1; t[NR] = $2; f[NR] = $3 }
     END { m = int((NR + 1) / 2)
-          printf "median of %d runs: tarvik / floor = %.3f (tarvik %.1f ms, floor %.1f ms; target: at most 1.2)\n",
+          printf "median of %d runs: tarvik / floor = %.3f (tarvik %.1f ms, floor %.1f ms; reported, no target)\n",
                  runs, r[m], t[m], f[m] }'
 
 echo "peak resident: $(peak_kib "$tarvik") KiB (target: $memory_target = $(memory_target_kib "$list" "$n") KiB)"

@@ -1,6 +1,6 @@
 // tarvik_phases: the run's own steps on a list file, each timed on its own as the run takes them
-// (the reading with the sort's marks, the sort, the census, the path count), best of 30 rounds,
-// so that bench/phases.sh can say where the time of a whole run goes.
+// (the reading, the sort, the census, the path count), best of 30 rounds, so that bench/phases.sh
+// can say where the time of a whole run goes.
 // Usage: tarvik_phases LIST-FILE
 
 #include <algorithm>
@@ -41,10 +41,9 @@ int main(int argc, char** argv) {
   std::uint64_t answers = 0;  // Kept, so that no step is optimised away.
   for (int round = 0; round != 30; ++round) {
     Clock::time_point at = Clock::now();
-    tarvik::BitmapMarks marks;
-    std::vector<std::uint64_t> folts = tarvik::read_list(text, tarvik::StopReading{}, tarvik::MarkForSort{&marks});
+    std::vector<std::uint64_t> folts = tarvik::read_list(text);
     best[0] = std::min(best[0], ms_since(at));
-    tarvik::sort_ascending(folts, &marks);
+    tarvik::sort_ascending(folts);
     best[1] = std::min(best[1], ms_since(at));
     answers += tarvik::solve_part1(folts).first;
     best[2] = std::min(best[2], ms_since(at));

@@ -11,10 +11,8 @@ namespace tarvik {
 namespace {
 
 using u64 = std::uint64_t;
-// The tally's entry for `step`, or none for a size not walked, as a lookup in a map finds it; and
-// the census's walk for a list that it passes whole (defined below).
+// The tally's entry for `step`, or none for a size not walked, as a lookup in a map finds it.
 u64* find(Tally& tally, u64 step) { return tally[step] == 0 ? nullptr : &tally[step]; }
-bool count_passing_walk(std::span<const u64> folts, Tally& counts);
 
 }  // namespace
 
@@ -35,7 +33,7 @@ std::pair<u64, u64> census_from(std::span<const u64> folts, const Tally& counted
     acc.previous = elt;
   };
   Acc acc{0, {counted[0], counted[1], counted[2], counted[3]}};
-  if (!count_passing_walk(folts, acc.counts)) for_each_at(folts, [&](u64 elt) { step(acc, elt); });
+  for_each_at(folts, [&](u64 elt) { step(acc, elt); });
   Tally& counts = acc.counts;
 
   const u64 ones = rt::unwrap(tag<Check::census_ones>, find(counts, 1));
@@ -68,11 +66,10 @@ struct Bounds {
   u64 upper_min;
 };
 
-// One pass per distinct value, from the top down. `Straddles` says whether the chain has values
-// on both sides of 2^63, the only case with subtraction checks to make; the common chain that lies
-// wholly below is walked without them. `Distinct` says that no value repeats, as in every chain
-// the census accepts: no copies to count.
-template <bool Straddles, bool Distinct>
+// One pass per distinct value, from the top down. `Distinct` says that no value repeats, as in
+// every chain the census accepts: no copies to count. A chain wholly below 2^63 makes the
+// subtraction checks too, which its bounds let pass.
+template <bool Distinct>
 u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
   const u64 top = bounds.top;
   // Only the three nearest distinct values above the current one can lie within 3 of it. Those
@@ -80,7 +77,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
   // loop, stay in registers.
   Memo nearest{top, 1, 1}, middle{top, 1, 0}, farthest{top, 1, 0};
   const auto add_paths = [&](u64 count, const Memo& above, bool foltage_upper) {
-    if (Straddles && (above.value >= sign_bit) != foltage_upper) return count;
+    if ((above.value >= sign_bit) != foltage_upper) return count;
     if constexpr (Distinct) return rt::checked_add(tag<Check::paths_sum>, count, above.paths);
     u64 copy = above.copies;  // At least 1.
     do count = rt::checked_add(tag<Check::paths_sum>, count, above.paths);
@@ -88,7 +85,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
     return count;
   };
   const auto pass = [&](u64 foltage, u64 copies) {
-    const bool foltage_upper = Straddles && foltage >= sign_bit;
+    const bool foltage_upper = foltage >= sign_bit;
     if (foltage_upper) check_move_subtraction(bounds.lower_max, foltage);
     // Distinct and descending: a value in reach means every nearer one is, too.
     u64 count = 0;
@@ -99,7 +96,7 @@ u64 walk_passes(std::span<const u64> sorted, Bounds bounds) {
         if (farthest.value - foltage <= 3) count = add_paths(count, farthest, foltage_upper);
       }
     }
-    if (Straddles && !foltage_upper) check_move_subtraction(bounds.upper_min, foltage);
+    if (!foltage_upper) check_move_subtraction(bounds.upper_min, foltage);
     farthest = middle;
     middle = nearest;
     nearest = {foltage, copies, count};
@@ -150,11 +147,9 @@ u64 count_paths(std::span<const u64> sorted, bool distinct) {
 
   const auto split = std::partition_point(sorted.begin(), sorted.end(), [](u64 v) { return v < sign_bit; });
   const u64 lower_max = split == sorted.begin() ? 0 : *(split - 1);  // The leading 0 is below 2^63.
-  const bool has_upper = split != sorted.end() || top >= sign_bit;
   const u64 upper_min = split != sorted.end() ? *split : top;
   const Bounds bounds{top, lower_max, upper_min};
-  if (distinct) return has_upper ? walk_passes<true, true>(sorted, bounds) : walk_passes<false, true>(sorted, bounds);
-  return has_upper ? walk_passes<true, false>(sorted, bounds) : walk_passes<false, false>(sorted, bounds);
+  return distinct ? walk_passes<true>(sorted, bounds) : walk_passes<false>(sorted, bounds);
 }
 
 }  // namespace
@@ -169,35 +164,5 @@ u64 solve_part2(std::span<const u64> folts) {
   sort_ascending(sorted);
   return count_paths(sorted, false);
 }
-
-namespace {
-
-// The census's walk over a list that passes every check of it, as every list that the census
-// accepts does. Such a list climbs from 0 to its largest value in steps of 1 to 3, so the steps
-// add up to the largest value and number as many as the values: counting the steps of 3 alone
-// tells how many there are of 1 and of 2. No count can pass the bound either, as is made sure once
-// for the whole list. The walk counts nothing and says no at the first step that would stop the
-// walk, or where a count could pass the bound; the checked walk then runs in its place, and stops
-// where the first check fails.
-bool count_passing_walk(std::span<const u64> folts, Tally& counts) {
-  const u64 n = folts.size();
-  const u64 room = ~u64{0} - n;
-  if (counts[1] > room || counts[2] > room || counts[3] > room) return false;
-  u64 previous = 0, threes = 0;
-  for (const u64 elt : folts) {
-    // Below or equal to the element before it, or more than 3 above it: the checked walk stops here.
-    if (elt <= previous || elt - previous > 3) return false;
-    threes += elt - previous == 3;
-    previous = elt;
-  }
-  // The steps: ones + twos + threes = n, and ones + 2 twos + 3 threes = the largest value.
-  const u64 twos = previous - n - 2 * threes;
-  counts[1] += n - twos - threes;
-  counts[2] += twos;
-  counts[3] += threes;
-  return true;
-}
-
-}  // namespace
 
 }  // namespace tarvik

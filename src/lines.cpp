@@ -213,8 +213,8 @@ CutLine cut_line(std::string_view text, std::size_t start) {
   return {line, end, end == text.size() ? end : end + 1};
 }
 
-template <typename Fail, typename Mark>
-std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail, Mark mark, rt::Location where) {
+template <typename Fail>
+std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail, rt::Location where) {
   std::vector<std::uint64_t> folts;
   // One value a line, a last line without its line feed included. Counted exactly rather than
   // bounded: a bound would reserve address space several times the list for short lines, which a
@@ -227,14 +227,12 @@ std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail, Ma
     return folts;
   }
   folts.reserve(lines);
-  mark.begin(lines);
   const char* const end = text.data() + text.size();
   for (const char* start = text.data(); start != end;) {
     // Nearly every line is a few digits: read a word at a time wherever two words are left.
     if (end - start >= word_window) {
       if (const WordLine line = read_words(start); line.length != 0) [[likely]] {
         folts.push_back(line.value);
-        mark(line.value);
         start += line.length + 1;
         continue;
       }
@@ -247,18 +245,12 @@ std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail, Ma
     folts.push_back(read_value(cut.line, [&](ParseFailure failure) {
       return fail(UnreadLine{failure, folts.size(), offset, cut}, where);
     }));
-    mark(folts.back());
     start = text.data() + cut.next;
   }
-  mark.end(folts.size());
   return folts;
 }
 
-template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail, NoMarks mark,
-                                              rt::Location where);
-template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail, MarkForSort mark,
-                                              rt::Location where);
-template std::vector<std::uint64_t> read_list(std::string_view text, const RecordUnreadable& fail, NoMarks mark,
-                                              rt::Location where);
+template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail, rt::Location where);
+template std::vector<std::uint64_t> read_list(std::string_view text, const RecordUnreadable& fail, rt::Location where);
 
 }  // namespace tarvik

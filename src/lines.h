@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "rt/fatal.h"
-#include "sort.h"
 #include "stops.h"
 
 namespace tarvik {
@@ -67,49 +66,17 @@ struct StopReading {
   [[noreturn]] void operator()(TooManyLines too_many, rt::Location where) const;
 };
 
-/// Where `read_list` puts each value beside the list: nowhere. A mark is a local copy of the
-/// reader's, told of the lines before they are read, of each value, and of how many were read.
-struct NoMarks {
-  void begin(std::size_t /*lines*/) {}
-  void operator()(std::uint64_t /*value*/) {}
-  void end(std::size_t /*values*/) {}
-};
-
-/// Where the program's run puts each value beside the list: the bitmap sort's marks, so that the
-/// sort need not read the list again. What changes from value to value is held in the copy that
-/// the reader owns, which stays in registers, and handed to `marks` at the end.
-struct MarkForSort {
-  BitmapMarks* marks;
-  std::uint64_t* bits = nullptr;
-  std::uint64_t limit = 0;
-  bool usable = false;
-
-  void begin(std::size_t lines) {
-    begin_marks(*marks, lines);
-    bits = marks->bits.get();
-    limit = marks->limit;
-    usable = marks->usable;
-  }
-  void operator()(std::uint64_t value) { usable &= mark(bits, limit, value); }
-  void end(std::size_t values) {
-    marks->usable = usable;
-    marks->marked = values;
-  }
-};
-
-/// Reads each line of `text` as a foltage, in order, and hands each value to `mark` as well. Lines
-/// are the pieces cut at line feeds, a last piece only if not empty, each without one trailing
-/// carriage return. At a line that does not read, `fail(UnreadLine, where)` gives the value to go
-/// on with, or stops; at a list too long for a vector, `fail(TooManyLines, where)` is called before
-/// any line is read, and nothing is read when it returns. Compiled for the program's action, with
-/// and without marks, and for the list check's (`RecordUnreadable`, in lines_internal.h).
-template <typename Fail = StopReading, typename Mark = NoMarks>
-std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail = {}, Mark mark = {},
+/// Reads each line of `text` as a foltage, in order. Lines are the pieces cut at line feeds, a last
+/// piece only if not empty, each without one trailing carriage return. At a line that does not
+/// read, `fail(UnreadLine, where)` gives the value to go on with, or stops; at a list too long for
+/// a vector, `fail(TooManyLines, where)` is called before any line is read, and nothing is read
+/// when it returns. Compiled for the program's action and for the list check's
+/// (`RecordUnreadable`, in lines_internal.h).
+template <typename Fail = StopReading>
+std::vector<std::uint64_t> read_list(std::string_view text, const Fail& fail = {},
                                      rt::Location where = rt::Location::here());
 
-extern template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail, NoMarks mark,
-                                                     rt::Location where);
-extern template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail, MarkForSort mark,
+extern template std::vector<std::uint64_t> read_list(std::string_view text, const StopReading& fail,
                                                      rt::Location where);
 
 }  // namespace tarvik

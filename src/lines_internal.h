@@ -78,7 +78,7 @@ struct [[gnu::visibility("hidden")]] RecordUnreadable {
   void operator()(TooManyLines too_many, rt::Location where) const;
 };
 
-extern template std::vector<std::uint64_t> read_list(std::string_view text, const RecordUnreadable& fail, NoMarks mark,
+extern template std::vector<std::uint64_t> read_list(std::string_view text, const RecordUnreadable& fail,
                                                      rt::Location where);
 
 }  // namespace tarvik

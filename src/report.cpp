@@ -13,24 +13,23 @@ namespace tarvik {
 
 ReportLine census_line(std::pair<std::uint64_t, std::uint64_t> counts) {
   const std::uint64_t product = rt::mul_at(tag<Check::product>, counts.first, counts.second);
-  return ReportLine{} << "Counts : (" << counts.first << ", " << counts.second << "), solution " << product
-                      << rt::end_line;
+  return ReportLine{} << census_words[0] << counts.first << census_words[1] << counts.second << census_words[2]
+                      << product << rt::end_line;
 }
 
 Report make_report(std::string_view input) {
-  BitmapMarks marks;  // Set as the list is read, so that its sort need not read it again.
-  std::vector<std::uint64_t> folts = read_list(input, StopReading{}, MarkForSort{&marks});
-  return report_of(folts, &marks);
+  std::vector<std::uint64_t> folts = read_list(input);
+  return report_of(folts);
 }
 
-Report report_of(std::span<std::uint64_t> folts, const BitmapMarks* marks) {
-  sort_ascending(folts, marks);
+Report report_of(std::span<std::uint64_t> folts) {
+  sort_ascending(folts);
 
   const auto counts = solve_part1(folts);
   const std::uint64_t counts2 = solve_part2(folts);
 
   Report r{census_line(counts), {}};
-  r.paths << "Number of paths possible : " << counts2 << rt::end_line;
+  r.paths << paths_words << counts2 << rt::end_line;
   return r;
 }
 

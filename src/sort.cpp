@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -34,6 +35,11 @@ void radix_sort(std::span<std::uint64_t> values, std::uint64_t varying) {
   if (from.data() != values.data()) std::copy(from.begin(), from.end(), values.begin());
 }
 
+// Gives a bitmap back to the C library, which gave it zeroed.
+struct Free {
+  void operator()(std::uint64_t* block) const { std::free(block); }
+};
+
 // Writes the values whose bits are set, up to `high`, over `values`, in ascending order.
 void fill_from_bits(std::span<std::uint64_t> values, const std::uint64_t* bits, std::uint64_t high) {
   std::uint64_t* out = values.data();
@@ -55,7 +61,10 @@ void fill_from_bits(std::span<std::uint64_t> values, const std::uint64_t* bits, 
 //
 // The stack array holds the bitmap of a list of up to 1024 values (64 words, 512 bytes), the
 // built-in list among them, so that such a list is sorted with no allocation at all; a longer
-// list's bitmap is allocated, zeroed, and its last word is partial when n is not a multiple of 16.
+// list's bitmap is allocated, and its last word is partial when n is not a multiple of 16. It is
+// zeroed by calloc, which takes fresh pages from the kernel as they are, already zero: a page is
+// then resident only once a value sets a bit in it, and a chain, whose values are at most 3n,
+// leaves the top of the bitmap untouched.
 //
 // Giving up: a repeat cannot be told by a bit, and a value of 4n or more has none, so the first of
 // either ends the attempt and leaves `values` as they were, for the other sorts. What it spent is
@@ -65,9 +74,13 @@ bool bitmap_sort(std::span<std::uint64_t> values) {
   const std::uint64_t limit = std::uint64_t{4} * values.size();
   const auto words = static_cast<std::size_t>((limit + 63) / 64);  // Bits for 0 to limit - 1.
   std::uint64_t on_stack[64] = {};
-  std::unique_ptr<std::uint64_t[]> on_heap;
+  std::unique_ptr<std::uint64_t[], Free> on_heap;
   std::uint64_t* bits = on_stack;
-  if (words > std::size(on_stack)) bits = (on_heap = std::make_unique<std::uint64_t[]>(words)).get();
+  if (words > std::size(on_stack)) {
+    on_heap.reset(static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t))));
+    if (on_heap == nullptr) rt::allocation_failed(words, sizeof(std::uint64_t));
+    bits = on_heap.get();
+  }
   std::uint64_t high = 0;
   for (const std::uint64_t v : values) {
     if (v >= limit) return false;
@@ -81,34 +94,8 @@ bool bitmap_sort(std::span<std::uint64_t> values) {
   return true;
 }
 
-void begin_marks(BitmapMarks& marks, std::size_t count) {
-  marks = {};
-  if (count < fewest_marked) return;
-  marks.limit = std::uint64_t{4} * count;
-  // Zeroed by calloc, which takes fresh pages from the kernel as they are, already zero: a page
-  // is then resident only once a value marks a bit in it, and values far below the limit, as in
-  // every chain the census accepts, leave the top of the bitmap untouched.
-  const auto words = static_cast<std::size_t>((marks.limit + 63) / 64);
-  marks.bits.reset(static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t))));
-  if (marks.bits == nullptr) rt::allocation_failed(words, sizeof(std::uint64_t));
-  marks.usable = true;
-}
-
-void sort_ascending(std::span<std::uint64_t> values, const BitmapMarks* marks) {
+void sort_ascending(std::span<std::uint64_t> values) {
   const std::size_t n = values.size();
-  // Marks set as the list was read stand for the bitmap sort's first pass, where every value of
-  // the list found a bit of its own: all below the limit, and as many bits set as values, none
-  // marked twice. The count reads the bitmap alone, a sixteenth of the list.
-  if (marks != nullptr && marks->usable && marks->marked == n) {
-    const std::uint64_t* const bits = marks->bits.get();
-    std::size_t set = 0;
-    for (std::size_t w = 0, words = static_cast<std::size_t>((marks->limit + 63) / 64); w != words; ++w)
-      set += static_cast<std::size_t>(std::popcount(bits[w]));
-    if (set == n) {
-      fill_from_bits(values, bits, marks->limit - 1);
-      return;
-    }
-  }
   if (n < 2 || bitmap_sort(values)) return;
   std::uint64_t any = 0;
   std::uint64_t all = ~std::uint64_t{0};

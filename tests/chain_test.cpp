@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -158,31 +159,41 @@ TEST(SolvePart1, StopsAtTheFirstFailingCheck) {
       tarvik::solve_part1);
 }
 
-// The census counts from a tally with room for every step of the list in a walk of its own, and
-// from one that a step of the list may pass in the checked walk, which stops at that step.
-TEST(CensusFrom, CountsUpToTheLargestValueAndStopsPastIt) {
-  const List ones = {1, 2, 3, 4, 5, 8};  // Five one-steps and one of 3 in six: room for six counts.
+// The census counts on from a tally near the bound, each size of step in turn, and stops at the
+// step whose count would pass 2^64 - 1; a count of threes that reaches it stops at the last step.
+TEST(CensusFrom, CountsUpToTheBoundAndStopsPastIt) {
+  const List ones = {1, 2, 3, 4, 5, 8};  // Five one-steps and one of 3 in six.
+  const auto tally = [](std::size_t step, std::uint64_t count) {
+    std::array<std::uint64_t, 4> t{};
+    t[step] = count;
+    return t;
+  };
   const struct {
-    std::uint64_t ones_counted;
+    List folts;
+    std::array<std::uint64_t, 4> counted;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> counts;
-    std::uint64_t stops_at;
+    rt::StopId stop;
   } cases[] = {
-      {max - 6, {{max - 1, 2}}, 0},
-      {max - 5, {{max, 2}}, 0},
-      {max - 4, std::nullopt, 4},
-      {max, std::nullopt, 0},
+      {ones, tally(1, max - 6), {{max - 1, 2}}, {}},
+      {ones, tally(1, max - 5), {{max, 2}}, {}},
+      {ones, tally(1, max - 4), std::nullopt, stop_id(Check::census_count, 4)},
+      {ones, tally(1, max), std::nullopt, stop_id(Check::census_count, 0)},
+      {{1, 3, 6}, tally(2, max), std::nullopt, stop_id(Check::census_count, 1)},
+      {{1, 4}, tally(3, max), std::nullopt, stop_id(Check::census_count, 1)},
+      {{1, 4}, tally(3, max - 1), std::nullopt, stop_id(Check::census_last)},
+      {{1, 4}, tally(3, max - 2), {{1, max}}, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.ones_counted);
-    const tarvik::Tally counted = {0, c.ones_counted, 0, 0};
+    SCOPED_TRACE(testing::PrintToString(c.folts) + " from " + testing::PrintToString(c.counted));
+    const tarvik::Tally counted = {c.counted[0], c.counted[1], c.counted[2], c.counted[3]};
     std::pair<std::uint64_t, std::uint64_t> got;
-    const auto stop = stop_of([&] { got = tarvik::census_from(ones, counted); });
+    const auto stop = stop_of([&] { got = tarvik::census_from(c.folts, counted); });
     if (c.counts) {
-      ASSERT_FALSE(stop);
+      ASSERT_FALSE(stop) << stop->message;
       EXPECT_EQ(got, *c.counts);
     } else {
       ASSERT_TRUE(stop);
-      EXPECT_EQ(show(stop->id), show(stop_id(Check::census_count, c.stops_at)));
+      EXPECT_EQ(show(stop->id), show(c.stop));
     }
   }
 }

@@ -75,7 +75,7 @@ const std::string tail = "1234567890123456\n";
 constexpr std::uint64_t tail_value = 1234567890123456;
 
 // How a text is cut into lines and which forms of a line read, whichever reader takes each line;
-// the tests below pin which lines the word path takes and that every reader agrees.
+// the tests below pin that every reader agrees and that none reads past the text.
 TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
   const struct {
     std::string text;
@@ -103,8 +103,11 @@ TEST(ReadList, CutsAtLineFeedsAndDropsOneTrailingCarriageReturn) {
 
 // Lines within the word path's reach: each starts with at least 16 bytes left, which the 16-digit
 // tail line keeps so. Beside them, lines it declines (a sign, a carriage return, 16 digits), which
-// the full reader takes, and the last ones.
-TEST(ReadList, ReadsShortLinesAWordAtATime) {
+// the full reader takes, and the last ones. What is pinned is each line's value: which reader took
+// it cannot be seen, since both read every line alike. A word path taken with fewer than its 16
+// bytes left reads past the text, which ReadsNothingPastTheEndOfTheText sees; one taken later, or
+// never, costs only time, which bench/reader.sh measures.
+TEST(ReadList, LinesAtTheWordPathsEdgesReadAsTheirValues) {
   const struct {
     std::string text;
     List values;

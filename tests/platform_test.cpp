@@ -375,6 +375,27 @@ TEST(Allocation, UnmetRequestOfAWholeRunEndsWithTheMessageAndAbort) {
   EXPECT_EQ(ended.err, "memory allocation of " + std::to_string((lines + 1) * 8) + " bytes failed");
 }
 
+// The sort's bitmap, half a byte a value, asked for last at the run's peak: under a limit 64 KiB
+// below the least that the run passes, the bitmap of 5 million values (2.5 MB), larger than
+// anything a huge page's rounding takes before it, is the request that cannot be met.
+TEST(Allocation, UnmetBitmapOfTheSortEndsWithTheMessageAndAbort) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer runtime takes over allocation and needs terabytes of address space";
+  if (testing_support::emulated())
+    GTEST_SKIP() << "under an emulator the address-space limit bounds the emulator, whose own mappings vary with it";
+  const std::size_t values = 5'000'000;
+  std::string list;
+  for (std::size_t i = 0; i != values; ++i) list += std::to_string(3 * i + 1) + "\n";
+  const std::string file = temp_file(list);
+  const rlim_t passes = smallest_address_space({TARVIK_FROM_FILE, file}, {});
+  Options options;
+  options.limits = {{RLIMIT_AS, passes - (64 << 10)}};
+  const Ended ended = run({TARVIK_FROM_FILE, file}, options);
+  EXPECT_FALSE(ended.exited);
+  EXPECT_EQ(ended.code, SIGABRT);
+  EXPECT_EQ(ended.out, "");
+  EXPECT_EQ(ended.err, "memory allocation of " + std::to_string((4 * values + 63) / 64 * 8) + " bytes failed");
+}
+
 // A block of 2 MiB or more is advised for huge pages, whole and aligned: here the list of a
 // climbing chain of 300,000 values (2.4 MB).
 TEST(Allocation, LargeBlocksAreAdvisedForHugePages) {

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "lines.h"
-
 namespace {
 
 using List = std::vector<std::uint64_t>;
@@ -89,48 +87,6 @@ TEST(SortAscending, BitmapEdgesMatchTheStandardSort) {
     List list = c.list;
     tarvik::sort_ascending(list);
     EXPECT_EQ(list, expected);
-  }
-}
-
-// Marks set as a list is read stand for the bitmap's first pass where the list is long enough and
-// every value lies below four times the lines read; anything else leaves the marks unusable. A
-// repeat leaves them usable, one bit short, and the sort must tell it and sort the list from
-// itself: taken from the marks, the list would lose a value. Either way the list ends sorted.
-TEST(SortAscending, FromMarksSetAsTheListIsRead) {
-  const List long_chain = shuffled_chain(tarvik::fewest_marked);
-  struct Case {
-    std::string name;
-    List list;
-    bool last_line_feed;
-    bool usable;  // Whether every value lay below the limit, in a list long enough for marks.
-  };
-  const std::size_t n = long_chain.size();
-  const std::uint64_t limit = 4 * (n + 1);  // One line more than the values: the last line feed's.
-  const std::vector<Case> cases = {
-      // The reader marks for its count of lines: the values and one more, past the last line feed.
-      {"too short for marks", shuffled_chain(tarvik::fewest_marked - 2), true, false},
-      {"the shortest marked", shuffled_chain(tarvik::fewest_marked - 1), true, true},
-      {"long enough for marks", long_chain, true, true},
-      {"the limit's last value", with(long_chain, 3, limit - 1), true, true},
-      {"the limit itself", with(long_chain, 3, limit), true, false},
-      {"the limit without a last line feed", with(long_chain, 3, limit - 4), false, false},
-      {"a repeat of the largest value, last",
-       with(long_chain, n - 1, *std::max_element(long_chain.begin(), long_chain.end())), true, true},
-      {"a repeat, last", with(long_chain, n - 1, long_chain[0]), true, true},
-      {"a value near 2^64, last", with(long_chain, n - 1, UINT64_MAX - 1), true, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string text;
-    for (const std::uint64_t v : c.list) text += std::to_string(v) + "\n";
-    if (!c.last_line_feed) text.pop_back();
-    tarvik::BitmapMarks marks;
-    List read = tarvik::read_list(text, tarvik::StopReading{}, tarvik::MarkForSort{&marks});
-    EXPECT_EQ(marks.usable, c.usable);
-    List expected = c.list;
-    std::sort(expected.begin(), expected.end());
-    tarvik::sort_ascending(read, &marks);
-    EXPECT_EQ(read, expected);
   }
 }
 

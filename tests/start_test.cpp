@@ -24,4 +24,20 @@ TEST(Start, RunsAnyCallableAndTurnsHowItEndsIntoTheStatus) {
               testing::ExitedWithCode(rt::stopped_status), "stopped");
 }
 
+// A callable with state of its own: start-up must call it where it lies, not a copy, or what the
+// call does to it is lost to the caller.
+TEST(Start, CallsTheCallableItselfNotACopy) {
+  struct Counted {
+    int calls = 0;
+    void operator()() { ++calls; }
+  };
+  EXPECT_EXIT(
+      {
+        Counted body;
+        const int status = rt::start("TARVIK_TEST_BACKTRACE", body);
+        std::_Exit(body.calls == 1 ? status : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
