@@ -13,6 +13,7 @@
 #include "process.h"
 #include "reference.h"
 #include "stops.h"
+#include "target.h"
 
 namespace {
 
@@ -512,6 +513,41 @@ TEST(VerdictOutput, NamesTheRunsStop) {
   EXPECT_EQ(tarvik::verdict_output("l.txt", *stop, false),
             "l.txt: warning: running tarvik stops: panicked at '" + unreachable + "', " + at +
                 ", exit status 101; the check has not the memory to say where in the list or why\n");
+}
+
+// The check holds one copy of the values at a time: where a line does not read, it gives back
+// the values it read before the program's own run reads them again, so that a bad last line
+// leaves its peak where the same list without that line has it. The peak is the smallest
+// address-space limit under which the check of 10^6 values, 8 bytes a line, gives its verdict:
+// the text and one copy take 16 MB of it, and a second copy would add 8 MB.
+TEST(ListCheckProgram, HoldsOneCopyOfTheValuesAtATime) {
+#ifdef TARVIK_SANITIZED
+  GTEST_SKIP() << "a sanitizer's runtime reserves terabytes of address space";
+#endif
+  if (testing_support::emulated())
+    GTEST_SKIP() << "an emulator's own address space, reserved as it starts, dwarfs the list's";
+  std::string list = "1\n";
+  for (std::uint64_t value = 2; value < 3000000; value += 3) list += std::to_string(value) + "\n";
+  const std::string completes = testing_support::temp_file(list);
+  const std::string stops = testing_support::temp_file(list + "x\n");
+  const std::string name = testing_support::temp_file("l.txt");
+  // Whether the check of `file` gives the verdict `says` under an address-space limit of `limit`.
+  const auto gives = [&](const std::string& file, rlim_t limit, const std::string& says) {
+    const std::string verdict = testing_support::temp_file("");  // None from an earlier run.
+    testing_support::Options options;
+    options.limits = {{RLIMIT_AS, limit}};
+    const auto ended = testing_support::run({TARVIK_LIST_CHECK, "warn", file, name, verdict}, options);
+    return ended.exited && ended.code == 0 && testing_support::read_file(verdict).rfind(says, 0) == 0;
+  };
+  const rlim_t step = 64 << 10;
+  rlim_t fails = 0, passes = rlim_t{1} << 30;
+  ASSERT_TRUE(gives(completes, passes, "completes\n"));
+  while (passes - fails > step) {
+    const rlim_t middle = (fails + passes) / 2 / step * step;
+    (gives(completes, middle, "completes\n") ? passes : fails) = middle;
+  }
+  EXPECT_TRUE(gives(stops, passes / 10 * 11, "stops\n"))
+      << "a bad last line is not checked within 1.1 times the " << passes / 1024 << " KiB that the list alone takes";
 }
 
 // The build's check as a program: it writes its verdict for the package step, and a verdict it

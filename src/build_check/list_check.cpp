@@ -279,10 +279,12 @@ Verdict run_verdict(std::string_view text) {
       // The program's own walks over the values, as its run makes them once every line reads.
       static_cast<void>(report_of(v.values));
     } else {
-      // The walks never run: give their memory back. The run stops at its first line that does not
-      // read, whatever follows, so the program's own run over the text up to that line ends as the
-      // whole run does, and reads no more than it.
-      v.values = {};
+      // The walks never run: give their memory back before the run reads the values again, so that
+      // one copy is held at a time. (`v.values = {}` would pick the initializer-list assignment,
+      // which empties the vector but keeps its storage.) The run stops at its first line that does
+      // not read, whatever follows, so the program's own run over the text up to that line ends as
+      // the whole run does, and reads no more than it.
+      std::vector<u64>().swap(v.values);
       static_cast<void>(make_report(text.substr(0, v.unreadable.first.front().cut.next)));
     }
   } catch (const rt::Stop& stop) {
