@@ -53,16 +53,17 @@ std::string describe_byte(char c) {
 }
 
 // Why `unread`, a line of `text`, does not read, in the reader's words, and the kind's name.
-std::string why_unreadable(std::string_view text, const UnreadLine& unread) {
-  const std::string_view line = unread.cut.line;
+std::string why_unreadable(std::string_view text, const UnreadableLine& unread) {
+  const CutLine cut = cut_line(text, unread.offset);
+  const std::string_view line = cut.line;
   const ParseFailure failure = unread.failure;
   const std::string column = decimal(failure.column);
   const std::string kind = " [" + std::string(kind_name(failure.kind)) + "]";
   switch (failure.kind) {
     case ParseKind::empty:
       if (!line.empty()) return "it holds only a '+', and a sign needs digits after it" + kind;
-      if (unread.cut.end != unread.offset) return "it holds only a carriage return, and is empty without it" + kind;
-      if (unread.cut.end + 1 == text.size()) return "it is empty: the text ends with a blank line" + kind;
+      if (cut.end != unread.offset) return "it holds only a carriage return, and is empty without it" + kind;
+      if (cut.end + 1 == text.size()) return "it is empty: the text ends with a blank line" + kind;
       return "it is empty, and a blank line holds no value" + kind;
     case ParseKind::invalid_digit:
       return "column " + column + " holds " + describe_byte(line[failure.column - 1]) + kind;
@@ -222,7 +223,7 @@ std::vector<Finding> explain_chain_stop(std::string_view text, std::span<const u
 
 Explanation explain_list(std::string_view text, const Verdict& verdict, Level level) {
   Explanation e;
-  const Unreadable& unreadable = verdict.unreadable;
+  const UnreadableLines& unreadable = verdict.unreadable;
   if (unreadable.too_many) {
     e.findings.push_back(Finding{level, 0, 0,
                                  "the list's " + decimal(*unreadable.too_many) +
@@ -233,13 +234,13 @@ Explanation explain_list(std::string_view text, const Verdict& verdict, Level le
   }
   if (unreadable.count != 0) {
     // The run stops at the first line that does not read; the others are listed after it.
-    const UnreadLine& first = unreadable.first.front();
+    const UnreadableLine& first = unreadable.first.front();
     e.explained = stop_id(check_of(first.failure.kind), first.offset);
-    const auto line = [&](const UnreadLine& unread) { return "line " + decimal(unread.index + 1); };
-    e.findings.push_back(Finding{level, first.index + 1, first.failure.column,
+    const auto line = [&](const UnreadableLine& unread) { return "line " + decimal(unread.line); };
+    e.findings.push_back(Finding{level, first.line, first.failure.column,
                                  line(first) + " does not read as a value: " + why_unreadable(text, first)});
     for (auto it = unreadable.first.begin() + 1; it != unreadable.first.end(); ++it)
-      e.findings.push_back(Finding{level, it->index + 1, it->failure.column,
+      e.findings.push_back(Finding{level, it->line, it->failure.column,
                                    line(*it) + " does not read either: " + why_unreadable(text, *it) +
                                        "; the run stops at " + line(first) + " before it"});
     if (unreadable.count > unreadable.first.size())
@@ -266,7 +267,12 @@ Explanation explain_list(std::string_view text, const Verdict& verdict, Level le
 
 Verdict run_verdict(std::string_view text) {
   Verdict v;
-  v.values = read_list(text, RecordUnreadable{&v.unreadable, listed_unreadable_lines});
+  Unreadable found;
+  v.values = read_list(text, RecordUnreadable{&found, listed_unreadable_lines});
+  v.unreadable.count = found.count;
+  v.unreadable.too_many = found.too_many;
+  for (const UnreadLine& unread : found.first)
+    v.unreadable.first.push_back(UnreadableLine{unread.index + 1, unread.offset, unread.failure});
   // Where a vector cannot hold the list, the run ends at once with the message and abort of an
   // allocation that cannot be met, on any machine of this target: known without running it.
   if (v.unreadable.too_many) {
@@ -285,7 +291,7 @@ Verdict run_verdict(std::string_view text) {
       // not read, whatever follows, so the program's own run over the text up to that line ends as
       // the whole run does, and reads no more than it.
       std::vector<u64>().swap(v.values);
-      static_cast<void>(make_report(text.substr(0, v.unreadable.first.front().cut.next)));
+      static_cast<void>(make_report(text.substr(0, found.first.front().cut.next)));
     }
   } catch (const rt::Stop& stop) {
     v.stop = stop;

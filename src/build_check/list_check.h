@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lines_internal.h"
+#include "lines.h"
 #include "rt/fatal.h"
 
 namespace tarvik {
@@ -35,13 +35,29 @@ struct Explanation {
 /// The most lines that do not read which the check lists; the run stops at the first.
 inline constexpr std::size_t listed_unreadable_lines = 10;
 
+/// A line of a list that does not read: its number from 1, the offset in the text at which it
+/// starts, and why, as the reader found it.
+struct UnreadableLine {
+  std::uint64_t line = 0;
+  std::size_t offset = 0;
+  ParseFailure failure{};
+};
+
+/// The lines of a list that do not read: how many, the first `listed_unreadable_lines` of them,
+/// and, for a list of more lines than a vector holds, its lines (it was then not read at all).
+struct UnreadableLines {
+  std::uint64_t count = 0;
+  std::vector<UnreadableLine> first;
+  std::optional<std::size_t> too_many;
+};
+
 /// How the program's own run over a list ends, and what the check's one reading of the list,
 /// with the program's own reader, found on the way.
 struct Verdict {
   std::optional<rt::Stop> stop;  // None when the run completes, or aborts.
   std::string aborts;            // Where the run aborts instead, as a list too long for a vector makes it: its message.
   std::vector<std::uint64_t> values;  // Sorted, as the walks left them; none when a line does not read.
-  Unreadable unreadable;              // The lines that do not read.
+  UnreadableLines unreadable;         // The lines that do not read.
 };
 
 /// How the program's own run over `text` ends: the stop of its reader or of its walks, the abort
