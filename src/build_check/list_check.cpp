@@ -103,10 +103,8 @@ void find_lines(std::string_view text, std::span<Wanted* const> wanted) {
   }
 }
 
-// Where a value stands in the chain, for a message: the chain's start has no line.
-std::string value_at(u64 value, u64 line) {
-  return line == 0 ? decimal(value) + ", where the chain starts," : decimal(value) + " on line " + decimal(line);
-}
+// A value of the list as a finding cites it.
+Cited cited(const Wanted& w) { return {w.value, w.line}; }
 
 }  // namespace
 
@@ -158,56 +156,62 @@ std::vector<Finding> explain_chain_stop(std::string_view text, std::span<const u
   if (has_element && at != 0) wanted.push_back(&(previous = element(sorted, at - 1)));
   if (n != 0) wanted.insert(wanted.end(), {&(largest = element(sorted, n - 1)), &(smallest = element(sorted, 0))});
   find_lines(text, wanted);
-  const std::string here = decimal(stopped.value) + " on line " + decimal(stopped.line);
-  const std::string between = " between 0 and the largest value, " + decimal(largest.value);
+  const std::string between = " between 0 and the largest value, {0v}";
+  const std::string top = decimal(largest.value + 3);
 
   std::vector<Finding> findings;
-  const auto stops = [&](u64 line, std::string why) {
-    findings.insert(findings.begin(), Finding{level, line, line == 0 ? 0u : 1u, std::move(why)});
+  const auto stops = [&](u64 line, std::string why, std::vector<Cited> cites = {}) {
+    findings.insert(findings.begin(), Finding{level, line, line == 0 ? 0u : 1u, std::move(why), std::move(cites)});
     return findings;
   };
   switch (check) {
     case Check::census_order:
-      return stops(stopped.line, "the list is not ascending: " + here + " lies below " +
-                                     value_at(previous.value, previous.line) + ", which the census meets before it");
+      return stops(stopped.line, "the list is not ascending: {0} lies below {1}, which the census meets before it",
+                   {cited(stopped), cited(previous)});
     case Check::census_step:
       if (previous.line != 0)
-        findings.push_back(Finding{Level::note, previous.line, 1, decimal(previous.value) + " is here"});
+        findings.push_back(Finding{Level::note, previous.line, 1, "{0v} is here", {cited(previous)}});
       if (stopped.value > previous.value)
-        return stops(stopped.line, "a gap: the step from " + value_at(previous.value, previous.line) + " up to " +
-                                       here + " is " + decimal(stopped.value - previous.value) +
-                                       ", and the chain's steps must be 1 to 3");
+        return stops(stopped.line,
+                     "a gap: the step from {0} up to {1} is " + decimal(stopped.value - previous.value) +
+                         ", and the chain's steps must be 1 to 3",
+                     {cited(previous), cited(stopped)});
       if (at == 0)
-        return stops(stopped.line, here +
-                                       " is a step of 0 from the chain's start, and the chain's steps must be 1 to 3: "
-                                       "no value may be 0");
-      return stops(stopped.line, here + " repeats " + value_at(previous.value, previous.line) +
-                                     ", a step of 0, and the chain's steps must be 1 to 3");
+        return stops(
+            stopped.line,
+            "{0} is a step of 0 from the chain's start, and the chain's steps must be 1 to 3: no value may be 0",
+            {cited(stopped)});
+      return stops(stopped.line, "{0} repeats {1}, a step of 0, and the chain's steps must be 1 to 3",
+                   {cited(stopped), cited(previous)});
     case Check::census_count:
-      return stops(stopped.line,
-                   "the count of the chain's steps of one size passes " + decimal(u64_max) + " at " + here);
+      return stops(stopped.line, "the count of the chain's steps of one size passes " + decimal(u64_max) + " at {0}",
+                   {cited(stopped)});
     case Check::census_ones:
       if (n == 0) return stops(0, "the list is empty: the chain from 0 to its top 3 has no step of 1");
-      return stops(largest.line, "the chain has no step of 1" + between + ": it needs one");
+      return stops(largest.line, "the chain has no step of 1" + between + ": it needs one", {cited(largest)});
     case Check::census_threes:
-      return stops(largest.line, "the chain has no step of 3" + between + ": it needs one, and the last step, from " +
-                                     decimal(largest.value) + " to the top " + decimal(largest.value + 3) +
-                                     ", is not counted");
+      return stops(largest.line,
+                   "the chain has no step of 3" + between + ": it needs one, and the last step, from {0v} to the top " +
+                       top + ", is not counted",
+                   {cited(largest)});
     case Check::census_last:
       return stops(largest.line,
                    "the count of the chain's steps of 3, with the last step to the top, passes " + decimal(u64_max));
     case Check::paths_top:
-      return stops(largest.line, "the largest value, " + decimal(largest.value) +
-                                     ", leaves no room for the top, 3 above it: " + "it passes " + decimal(u64_max));
+      return stops(largest.line,
+                   "the largest value, {0v}, leaves no room for the top, 3 above it: it passes " + decimal(u64_max),
+                   {cited(largest)});
     case Check::paths_move:
       return stops(has_element ? stopped.line : smallest.line,
-                   "the path count's move test from " + (has_element ? here : value_at(0, 0)) +
-                       " to a value on the other side of 2^63 overflows, as a difference of signed values");
+                   "the path count's move test from {0} to a value on the other side of 2^63 overflows, as a "
+                   "difference of signed values",
+                   {has_element ? cited(stopped) : Cited{}});
     case Check::paths_sum:
       // The leading 0 has no line: name the smallest value's, the nearest the count starts from.
-      return stops(has_element ? stopped.line : smallest.line,
-                   "the path count overflows: the number of paths from " + (has_element ? here : value_at(0, 0)) +
-                       " up to the top " + decimal(largest.value + 3) + " passes " + decimal(u64_max));
+      return stops(
+          has_element ? stopped.line : smallest.line,
+          "the path count overflows: the number of paths from {0} up to the top " + top + " passes " + decimal(u64_max),
+          {has_element ? cited(stopped) : Cited{}});
     case Check::product:
       return stops(largest.line, "the product of the counts overflows: " + decimal(counts.first) +
                                      " steps of 1 times " + decimal(counts.second) + " steps of 3 pass " +
@@ -225,11 +229,14 @@ Explanation explain_list(std::string_view text, const Verdict& verdict, Level le
   Explanation e;
   const UnreadableLines& unreadable = verdict.unreadable;
   if (unreadable.too_many) {
-    e.findings.push_back(Finding{level, 0, 0,
+    e.findings.push_back(Finding{level,
+                                 0,
+                                 0,
                                  "the list's " + decimal(*unreadable.too_many) +
                                      " lines are more values than a vector holds on this target, " +
-                                     decimal(std::vector<u64>().max_size()) + " at most"});
-    e.findings.push_back(Finding{Level::note, 0, 0, "running tarvik aborts: " + verdict.aborts});
+                                     decimal(std::vector<u64>().max_size()) + " at most",
+                                 {}});
+    e.findings.push_back(Finding{Level::note, 0, 0, "running tarvik aborts: " + verdict.aborts, {}});
     return e;
   }
   if (unreadable.count != 0) {
@@ -237,16 +244,25 @@ Explanation explain_list(std::string_view text, const Verdict& verdict, Level le
     const UnreadableLine& first = unreadable.first.front();
     e.explained = stop_id(check_of(first.failure.kind), first.offset);
     const auto line = [&](const UnreadableLine& unread) { return "line " + decimal(unread.line); };
-    e.findings.push_back(Finding{level, first.line, first.failure.column,
-                                 line(first) + " does not read as a value: " + why_unreadable(text, first)});
+    e.findings.push_back(Finding{level,
+                                 first.line,
+                                 first.failure.column,
+                                 line(first) + " does not read as a value: " + why_unreadable(text, first),
+                                 {}});
     for (auto it = unreadable.first.begin() + 1; it != unreadable.first.end(); ++it)
-      e.findings.push_back(Finding{level, it->line, it->failure.column,
+      e.findings.push_back(Finding{level,
+                                   it->line,
+                                   it->failure.column,
                                    line(*it) + " does not read either: " + why_unreadable(text, *it) +
-                                       "; the run stops at " + line(first) + " before it"});
+                                       "; the run stops at " + line(first) + " before it",
+                                   {}});
     if (unreadable.count > unreadable.first.size())
       e.findings.push_back(Finding{
-          Level::note, 0, 0,
-          decimal(unreadable.count - unreadable.first.size()) + " more lines do not read; the run never reaches them"});
+          Level::note,
+          0,
+          0,
+          decimal(unreadable.count - unreadable.first.size()) + " more lines do not read; the run never reaches them",
+          {}});
   } else if (verdict.stop) {
     // Every line reads: the stop is one of the walks over the values, which the verdict's own
     // run left sorted as they saw them.
@@ -259,8 +275,11 @@ Explanation explain_list(std::string_view text, const Verdict& verdict, Level le
   if (verdict.stop && verdict.stop->id == e.explained && !e.findings.empty()) {
     const Finding& first = e.findings.front();
     e.findings.insert(e.findings.begin() + 1,
-                      Finding{Level::note, first.line, first.column,
-                              "running tarvik stops here: " + panicked_at(*verdict.stop) + ", exit status 101"});
+                      Finding{Level::note,
+                              first.line,
+                              first.column,
+                              "running tarvik stops here: " + panicked_at(*verdict.stop) + ", exit status 101",
+                              {}});
   }
   return e;
 }
@@ -388,10 +407,37 @@ std::string render(std::string_view file, std::string_view text, const std::vect
   std::string out;
   for (std::size_t i = 0; i != findings.size(); ++i) {
     const Finding& f = findings[i];
-    out += position(file, f) + std::string(level_name(f.level)) + ": " + f.text + "\n";
+    out += position(file, f) + std::string(level_name(f.level)) + ": " + message(f) + "\n";
     if (!quoted(i)) continue;
     const auto shown = std::lower_bound(numbers.begin(), numbers.end(), f.line) - numbers.begin();
     out += excerpt(raws[static_cast<std::size_t>(shown)], f);
+  }
+  return out;
+}
+
+std::string message(const Finding& finding) {
+  // Only "{N}" or "{Nv}" with a cited value N stands for it: a finding that cites none, such as
+  // one that quotes a byte of a line or the run's own stop message, is its text as it is.
+  const std::string_view text = finding.text;
+  std::string out;
+  for (std::size_t i = 0; i != text.size(); ++i) {
+    std::size_t end = i + 1, index = 0;
+    while (text[i] == '{' && end != text.size() && text[end] >= '0' && text[end] <= '9')
+      index = index * 10 + static_cast<std::size_t>(text[end++] - '0');
+    const bool alone = end != text.size() && text[end] == 'v';
+    const std::size_t close = alone ? end + 1 : end;
+    if (end == i + 1 || close == text.size() || text[close] != '}' || index >= finding.cites.size()) {
+      out += text[i];
+      continue;
+    }
+    const Cited& c = finding.cites[index];
+    if (alone) {
+      out += decimal(c.value);
+    } else {
+      out += c.line == 0 ? decimal(c.value) + ", where the chain starts,"
+                         : decimal(c.value) + " on line " + decimal(c.line);
+    }
+    i = close;
   }
   return out;
 }

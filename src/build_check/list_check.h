@@ -17,13 +17,26 @@ namespace tarvik {
 /// How much a finding weighs, as compilers rank their diagnostics.
 enum class Level { note, warning, error };
 
-/// One diagnostic about a list: what it says, and where.
+/// A value that a finding cites, and the line that holds it: 0 for the chain's start, the 0 below
+/// every value, which no line holds.
+struct Cited {
+  std::uint64_t value = 0;
+  std::uint64_t line = 0;
+};
+
+/// One diagnostic about a list: what it says, where, and the values of the list that it cites.
+/// In `text`, "{N}" stands for `cites[N]` written with its line ("2 on line 4", or "0, where the
+/// chain starts,") and "{Nv}" for its value alone, as `message` writes them.
 struct Finding {
   Level level = Level::warning;
   std::uint64_t line = 0;    // From 1; 0 for the list as a whole.
   std::uint64_t column = 0;  // From 1, in bytes; 0 when no column applies.
   std::string text;
+  std::vector<Cited> cites;
 };
+
+/// What `finding` says, its cited values written out.
+std::string message(const Finding& finding);
 
 /// Why the run over a list ends the way it does: the stop that the check works out on its own,
 /// none when the run completes, and the findings that explain it, in the order they are shown.
