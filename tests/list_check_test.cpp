@@ -289,6 +289,67 @@ TEST(ExplainList, NamesTheStepOrCountThatStopsTheRun) {
   }
 }
 
+// A path count's overflow names the run of values one apart that is too long to count, by its
+// first and last lines, where the value it stops at lies in one; else it says that the count
+// multiplies across the stretches between steps of 3, which together pass the bound.
+TEST(ExplainList, NamesTheRunTooLongForThePathCount) {
+  const std::string too_long = ", within the run of ";
+  const std::string multiplies =
+      ": it multiplies across the stretches between steps of 3, and the stretches from "
+      "there up pass it together; shorter runs of values one apart lower it";
+  const struct {
+    std::string text;
+    std::uint64_t line;
+    std::vector<tarvik::Cited> cites;  // The stop's value, then the run's first and last.
+    std::string says;
+  } cases[] = {
+      // The run reaches down to the chain's start: the leading 0's own pass overflows.
+      {consecutive(1, 74) + "77\n",
+       1,
+       {{0, 0}, {1, 1}, {74, 74}},
+       "the number of paths from 0, where the chain starts, up to the top 80 passes 18446744073709551615, within "
+       "the run of 75 values one apart from the chain's start, 0, through 1 on line 1 to 74 on line 74: a run of "
+       "more than 74 passes it on its own; break it with a step of 3"},
+      {consecutive(1, 75, true) + "78\n",
+       75,
+       {{1, 75}, {1, 75}, {75, 1}},
+       "from 1 on line 75 up to the top 81 passes 18446744073709551615, within the run of 76 values one apart from "
+       "the chain's start, 0, through 1 on line 75 to 75 on line 1:"},
+      // A run above a step of 3 overflows at its 75th value from the top, 6, and is named whole.
+      {"1\n" + consecutive(4, 80) + "83\n",
+       4,
+       {{6, 4}, {4, 2}, {80, 78}},
+       "from 6 on line 4 up to the top 86 passes 18446744073709551615, within the run of 77 values one apart from 4 "
+       "on line 2 to 80 on line 78:"},
+      // Two runs of 40, each within what a count holds, pass it as a product.
+      {consecutive(1, 40) + consecutive(43, 82) + "85\n",
+       4,
+       {{4, 4}},
+       "the path count overflows: the number of paths from 4 on line 4 up to the top 88 passes "
+       "18446744073709551615" +
+           multiplies},
+      // Just short of a run too long, after a step of 2 from the chain's start.
+      {consecutive(2, 75) + "78\n", 1, {{0, 0}}, "from 0, where the chain starts, up to the top 81 passes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)));
+    const auto verdict = run_verdict(c.text);
+    ASSERT_TRUE(verdict.stop);
+    EXPECT_EQ(show(verdict.stop->id).rfind("the path count's sum of a pass", 0), 0u) << show(verdict.stop->id);
+    const auto e = explain_list(c.text, verdict);
+    ASSERT_FALSE(e.findings.empty());
+    const Finding& f = e.findings[0];
+    EXPECT_EQ(f.line, c.line);
+    ASSERT_EQ(f.cites.size(), c.cites.size());
+    for (std::size_t i = 0; i != c.cites.size(); ++i) {
+      EXPECT_EQ(f.cites[i].value, c.cites[i].value) << i;
+      EXPECT_EQ(f.cites[i].line, c.cites[i].line) << i;
+    }
+    EXPECT_NE(message(f).find(c.says), std::string::npos) << message(f);
+    EXPECT_EQ(message(f).find(c.cites.size() == 1 ? too_long : multiplies), std::string::npos) << message(f);
+  }
+}
+
 // Checks the findings against the lines they name, read by the reference model: the lines that
 // do not read, as the verdict has them, are those that the model fails to read, of the kind and
 // at the column found, and the first of them carry the findings; each value that a finding cites

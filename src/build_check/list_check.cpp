@@ -103,6 +103,22 @@ void find_lines(std::string_view text, std::span<Wanted* const> wanted) {
   }
 }
 
+// The most values one apart that a run may have before its path count passes 2^64 - 1 on its
+// own. Along a run each value's count is the sum of those of the three values above it; below a step of
+// 3, or the top, they start 1, 1, 2, 4, 7, 13, ... (times the count above the step), and the 75th
+// passes. Any other neighbours above a run only make its counts larger.
+constexpr u64 longest_run() {
+  u64 farthest = 1, middle = 0, nearest = 0;  // The counts 3, 2 and 1 above the next value.
+  for (u64 length = 0;; ++length) {
+    u64 count = 0;
+    if (__builtin_add_overflow(farthest, middle, &count) || __builtin_add_overflow(count, nearest, &count))
+      return length;
+    farthest = middle, middle = nearest, nearest = count;
+  }
+}
+constexpr u64 longest_fitting_run = longest_run();
+static_assert(longest_fitting_run == 74);
+
 // A value of the list as a finding cites it.
 Cited cited(const Wanted& w) { return {w.value, w.line}; }
 
@@ -155,6 +171,23 @@ std::vector<Finding> explain_chain_stop(std::string_view text, std::span<const u
   if (has_element) wanted.push_back(&(stopped = element(sorted, at)));
   if (has_element && at != 0) wanted.push_back(&(previous = element(sorted, at - 1)));
   if (n != 0) wanted.insert(wanted.end(), {&(largest = element(sorted, n - 1)), &(smallest = element(sorted, 0))});
+  // For the path count's overflow, the run of values one apart that holds the value it stops at,
+  // counting the chain's start, 0, when the run reaches down to it: the values of the chain from
+  // index `low` to `high`, where index 0 is the chain's start and index i the list's element i - 1.
+  const auto chain = [&](std::size_t i) { return i == 0 ? u64{0} : sorted[i - 1]; };
+  std::size_t low = has_element ? at + 1 : 0, high = low;
+  Wanted run_first, run_last;
+  bool too_long = false;
+  if (check == Check::paths_sum) {
+    while (low != 0 && chain(low - 1) + 1 == chain(low)) --low;
+    while (high != n && chain(high) + 1 == chain(high + 1)) ++high;
+    too_long = high - low >= longest_fitting_run;
+    if (too_long) {
+      // Its first value on a line: the chain's start has none.
+      wanted.push_back(&(run_first = element(sorted, (low == 0 ? 1 : low) - 1)));
+      wanted.push_back(&(run_last = element(sorted, high - 1)));
+    }
+  }
   find_lines(text, wanted);
   const std::string between = " between 0 and the largest value, {0v}";
   const std::string top = decimal(largest.value + 3);
@@ -206,12 +239,24 @@ std::vector<Finding> explain_chain_stop(std::string_view text, std::span<const u
                    "the path count's move test from {0} to a value on the other side of 2^63 overflows, as a "
                    "difference of signed values",
                    {has_element ? cited(stopped) : Cited{}});
-    case Check::paths_sum:
+    case Check::paths_sum: {
       // The leading 0 has no line: name the smallest value's, the nearest the count starts from.
-      return stops(
-          has_element ? stopped.line : smallest.line,
-          "the path count overflows: the number of paths from {0} up to the top " + top + " passes " + decimal(u64_max),
-          {has_element ? cited(stopped) : Cited{}});
+      const std::string overflows =
+          "the path count overflows: the number of paths from {0} up to the top " + top + " passes " + decimal(u64_max);
+      const Cited from = has_element ? cited(stopped) : Cited{};
+      const u64 line = has_element ? stopped.line : smallest.line;
+      if (!too_long)
+        return stops(line,
+                     overflows +
+                         ": it multiplies across the stretches between steps of 3, and the stretches from there up "
+                         "pass it together; shorter runs of values one apart lower it",
+                     {from});
+      return stops(line,
+                   overflows + ", within the run of " + decimal(high - low + 1) + " values one apart from " +
+                       (low == 0 ? "the chain's start, 0, through " : "") + "{1} to {2}: a run of more than " +
+                       decimal(longest_fitting_run) + " passes it on its own; break it with a step of 3",
+                   {from, cited(run_first), cited(run_last)});
+    }
     case Check::product:
       return stops(largest.line, "the product of the counts overflows: " + decimal(counts.first) +
                                      " steps of 1 times " + decimal(counts.second) + " steps of 3 pass " +
