@@ -212,7 +212,9 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   #   program: -DCOPY=... -DSHOWN_FILE=... -DRECORD=..., after the program is linked, the record of
   #            the list it embeds;
   #   verdict: -DCOPY=... -DSHOWN_FILE=... -DCHECKED=... -DVERDICT=..., after the check, the
-  #            checker's verdict in CHECKED sealed with the record of the list it checked.
+  #            checker's verdict in CHECKED sealed with the record of the list it checked;
+  #   remind:  -DSHOWN_FILE=... -DVERDICT=..., at every build with warnings, one line while the
+  #            sealed verdict says that the run stops or aborts.
   if(STEP STREQUAL "copy")
     file(READ "${PATH_FILE}" list)
     tarvik_copy_list("${list}" "${COPY}" changed ${LIMIT} "${list}")
@@ -229,6 +231,18 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     file(READ "${CHECKED}" checked)
     file(WRITE "${VERDICT}.part" "${record}${checked}")
     file(RENAME "${VERDICT}.part" "${VERDICT}")
+  elseif(STEP STREQUAL "remind")
+    # The seal's two lines, then the verdict and its detail.
+    file(READ "${VERDICT}" verdict)
+    if(verdict MATCHES "^[^\n]*\n[^\n]*\n(stops|aborts)\n([^\n]*)\n")
+      file(READ "${SHOWN_FILE}" shown)
+      set(ends "stops: ${CMAKE_MATCH_2}, exit status 101")
+      if(CMAKE_MATCH_1 STREQUAL "aborts")
+        set(ends "aborts: ${CMAKE_MATCH_2}")
+      endif()
+      message(NOTICE "${shown}: warning: running tarvik ${ends}; the list's check said where and why when it "
+                     "last ran, and TARVIK_LIST_CHECK=error fails each build until the list is fixed")
+    endif()
   else()
     message(FATAL_ERROR "cmake/embed_list.cmake: no step '${STEP}'")
   endif()
@@ -381,4 +395,15 @@ function(tarvik_check_list checker target)
   add_custom_target(tarvik_list_checked DEPENDS "${stamp}" "${verdict}")
   add_dependencies(tarvik_list_checked tarvik_list)
   add_dependencies(${target} tarvik_list_checked)
+  # The check's warnings show on the build that checks the list only; while its run stops, each
+  # later build says so too, in one line. An error fails every build already.
+  if(mode STREQUAL "warn")
+    add_custom_target(tarvik_list_reminded
+      COMMAND "${CMAKE_COMMAND}" -DSTEP=remind "-DSHOWN_FILE=${TARVIK_LIST_SHOWN_FILE}" "-DVERDICT=${verdict}"
+              -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+      COMMENT "Looking up the list's verdict"
+      VERBATIM)
+    add_dependencies(tarvik_list_reminded tarvik_list_checked)
+    add_dependencies(${target} tarvik_list_reminded)
+  endif()
 endfunction()

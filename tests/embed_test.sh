@@ -10,8 +10,8 @@
 #   is normalised on its text, never through its links; a file name's control bytes are escaped
 #   in the status line and the diagnostics;
 # - the build's check of the list: for each kind of stop, the warning's line and column, that
-#   the build still succeeds, and that the program stops as the warning says; the error option
-#   fails the build, whatever TARVIK_WERROR says; a cross build runs the checker through its
+#   the build still succeeds, and that the program stops as the warning says, which each later
+#   build repeats in one line; the error option fails the build, whatever TARVIK_WERROR says; a cross build runs the checker through its
 #   emulator, or says it did not; the checker's peak memory stays in its bound, and under a limit
 #   on the address space the verdict alone fails the error option, while a list too large for
 #   even the verdict, or to be mapped, is reported as not checked;
@@ -145,6 +145,13 @@ done
 # next build, and the list builds once it is off.
 printf '1\n5\n' >"$list"
 build || fail "a list whose run stops was not built: $(cat "$work/build.log")"
+# With warnings, each later build says in one line that the run stops, and nothing once it completes.
+reminder="$list: warning: running tarvik stops: panicked at '$unreachable'"
+build && [[ $(grep -cF "$reminder" "$work/build.log") == 1 && $(grep -c warning "$work/build.log") == 1 ]] ||
+  fail "a later build did not say once that the run stops: $(cat "$work/build.log")"
+printf '1\n4\n' >"$list"
+build && build && ! grep -q warning "$work/build.log" || fail "a build still warned of a list whose run completes: $(cat "$work/build.log")"
+printf '1\n5\n' >"$list"
 configure -DTARVIK_LIST_CHECK=error
 build && fail "TARVIK_LIST_CHECK=error built a list whose run stops"
 said "$work/build.log" "$list:2:1: error: a gap" || fail "no error for the gap: $(cat "$work/build.log")"

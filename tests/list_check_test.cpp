@@ -13,6 +13,7 @@
 #include "process.h"
 #include "reference.h"
 #include "stops.h"
+#include "target.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using tarvik::check_output;
 using tarvik::explain_list;
 using tarvik::Finding;
 using tarvik::Level;
+using tarvik::message;
 using tarvik::run_verdict;
 using tarvik::stop_id;
 
@@ -84,7 +86,7 @@ TEST(ExplainList, NamesEachReachableStopByItsIdentityAtItsLine) {
     EXPECT_EQ(show(e.explained), show(c.id));
     ASSERT_GE(e.findings.size(), 2u);
     EXPECT_EQ(e.findings[0].line, c.line);
-    EXPECT_NE(e.findings[0].text.find(c.says), std::string::npos) << e.findings[0].text;
+    EXPECT_NE(message(e.findings[0]).find(c.says), std::string::npos) << message(e.findings[0]);
     EXPECT_EQ(e.findings[1].line, c.line);
     EXPECT_EQ(e.findings[1].text.rfind("running tarvik stops here: panicked at '", 0), 0u) << e.findings[1].text;
   }
@@ -152,7 +154,7 @@ TEST(ExplainChainStop, ExplainsTheStopsNoListReaches) {
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].level, Level::warning);
     EXPECT_EQ(findings[0].line, c.line);
-    EXPECT_NE(findings[0].text.find(c.says), std::string::npos) << findings[0].text;
+    EXPECT_NE(message(findings[0]).find(c.says), std::string::npos) << message(findings[0]);
   }
 }
 
@@ -200,9 +202,10 @@ TEST(ExplainList, NamesTheLineAndColumnWhereTheReaderFails) {
     EXPECT_EQ(f.level, Level::warning);
     EXPECT_EQ(f.line, c.line);
     EXPECT_EQ(f.column, c.column);
-    EXPECT_EQ(f.text.rfind("line " + std::to_string(c.line) + " does not read as a value: ", 0), 0u) << f.text;
-    EXPECT_NE(f.text.find(c.says), std::string::npos) << f.text;
-    EXPECT_TRUE(f.text.ends_with("[" + c.kind + "]")) << f.text;
+    const std::string says = message(f);
+    EXPECT_EQ(says.rfind("line " + std::to_string(c.line) + " does not read as a value: ", 0), 0u) << says;
+    EXPECT_NE(says.find(c.says), std::string::npos) << says;
+    EXPECT_TRUE(says.ends_with("[" + c.kind + "]")) << says;
   }
 }
 
@@ -219,14 +222,14 @@ TEST(ExplainList, ListsFurtherUnreadableLinesUpToABound) {
   for (std::size_t i = 1; i != tarvik::listed_unreadable_lines; ++i) {
     const Finding& f = e.findings[i + 1];
     EXPECT_EQ(f.line, 4 + i);
-    EXPECT_EQ(f.text, "line " + std::to_string(4 + i) +
-                          " does not read either: column 1 holds 'x', which is not a digit [InvalidDigit]; the run "
-                          "stops at line 4 before it");
+    EXPECT_EQ(message(f), "line " + std::to_string(4 + i) +
+                              " does not read either: column 1 holds 'x', which is not a digit [InvalidDigit]; the run "
+                              "stops at line 4 before it");
   }
   const Finding& more = e.findings.back();
   EXPECT_EQ(more.level, Level::note);
   EXPECT_EQ(more.line, 0u);
-  EXPECT_EQ(more.text, "3 more lines do not read; the run never reaches them");
+  EXPECT_EQ(message(more), "3 more lines do not read; the run never reaches them");
 }
 
 // When every line reads, the first check of the chain that fails is named at the line where the
@@ -278,7 +281,7 @@ TEST(ExplainList, NamesTheStepOrCountThatStopsTheRun) {
     EXPECT_EQ(e.findings[0].level, Level::warning);
     EXPECT_EQ(e.findings[0].line, c.line);
     EXPECT_EQ(e.findings[0].column, c.line == 0 ? 0u : 1u);
-    EXPECT_NE(e.findings[0].text.find(c.says), std::string::npos) << e.findings[0].text;
+    EXPECT_NE(message(e.findings[0]).find(c.says), std::string::npos) << message(e.findings[0]);
     if (c.note_line != 0) {
       EXPECT_EQ(e.findings[2].level, Level::note);
       EXPECT_EQ(e.findings[2].line, c.note_line);
@@ -286,65 +289,122 @@ TEST(ExplainList, NamesTheStepOrCountThatStopsTheRun) {
   }
 }
 
-// The explanation is checked against the program's run on lists made to reach every check it can
-// reach: steps of 0 to 5, zeros, runs long enough to overflow the path count, bad lines among good
-// ones, in shuffled order. Both name the same stop by its identity, not only by its message.
-// The numbers that `text` writes just before each `marker` (as "12 on line 3" before " on line"),
-// each with the number written just after it, if any.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> numbers_around(const std::string& text,
-                                                                    const std::string& marker) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> found;
-  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-    std::size_t from = at;
-    while (from != 0 && text[from - 1] >= '0' && text[from - 1] <= '9') --from;
-    const std::size_t after = at + marker.size();
-    std::size_t to = after;
-    while (to != text.size() && text[to] >= '0' && text[to] <= '9') ++to;
-    if (from == at) continue;
-    found.emplace_back(std::stoull(text.substr(from, at - from)), to == after ? 0 : std::stoull(text.substr(after)));
+// A path count's overflow names the run of values one apart that is too long to count, by its
+// first and last lines, where the value it stops at lies in one; else it says that the count
+// multiplies across the stretches between steps of 3, which together pass the bound.
+TEST(ExplainList, NamesTheRunTooLongForThePathCount) {
+  const std::string too_long = ", within the run of ";
+  const std::string multiplies =
+      ": it multiplies across the stretches between steps of 3, and the stretches from "
+      "there up pass it together; shorter runs of values one apart lower it";
+  const struct {
+    std::string text;
+    std::uint64_t line;
+    std::vector<tarvik::Cited> cites;  // The stop's value, then the run's first and last.
+    std::string says;
+  } cases[] = {
+      // The run reaches down to the chain's start: the leading 0's own pass overflows.
+      {consecutive(1, 74) + "77\n",
+       1,
+       {{0, 0}, {1, 1}, {74, 74}},
+       "the number of paths from 0, where the chain starts, up to the top 80 passes 18446744073709551615, within "
+       "the run of 75 values one apart from the chain's start, 0, through 1 on line 1 to 74 on line 74: a run of "
+       "more than 74 passes it on its own; break it with a step of 3"},
+      {consecutive(1, 75, true) + "78\n",
+       75,
+       {{1, 75}, {1, 75}, {75, 1}},
+       "from 1 on line 75 up to the top 81 passes 18446744073709551615, within the run of 76 values one apart from "
+       "the chain's start, 0, through 1 on line 75 to 75 on line 1:"},
+      // A run above a step of 3 overflows at its 75th value from the top, 6, and is named whole.
+      {"1\n" + consecutive(4, 80) + "83\n",
+       4,
+       {{6, 4}, {4, 2}, {80, 78}},
+       "from 6 on line 4 up to the top 86 passes 18446744073709551615, within the run of 77 values one apart from 4 "
+       "on line 2 to 80 on line 78:"},
+      // Two runs of 40, each within what a count holds, pass it as a product.
+      {consecutive(1, 40) + consecutive(43, 82) + "85\n",
+       4,
+       {{4, 4}},
+       "the path count overflows: the number of paths from 4 on line 4 up to the top 88 passes "
+       "18446744073709551615" +
+           multiplies},
+      // Just short of a run too long, after a step of 2 from the chain's start.
+      {consecutive(2, 75) + "78\n", 1, {{0, 0}}, "from 0, where the chain starts, up to the top 81 passes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)));
+    const auto verdict = run_verdict(c.text);
+    ASSERT_TRUE(verdict.stop);
+    EXPECT_EQ(show(verdict.stop->id).rfind("the path count's sum of a pass", 0), 0u) << show(verdict.stop->id);
+    const auto e = explain_list(c.text, verdict);
+    ASSERT_FALSE(e.findings.empty());
+    const Finding& f = e.findings[0];
+    EXPECT_EQ(f.line, c.line);
+    ASSERT_EQ(f.cites.size(), c.cites.size());
+    for (std::size_t i = 0; i != c.cites.size(); ++i) {
+      EXPECT_EQ(f.cites[i].value, c.cites[i].value) << i;
+      EXPECT_EQ(f.cites[i].line, c.cites[i].line) << i;
+    }
+    EXPECT_NE(message(f).find(c.says), std::string::npos) << message(f);
+    EXPECT_EQ(message(f).find(c.cites.size() == 1 ? too_long : multiplies), std::string::npos) << message(f);
   }
-  return found;
 }
 
-// Checks that each finding's line holds what the finding says it does, read by the reference
-// model: a line that does not read, of the kind named, failing at the column named; or each value
-// that the finding names on a line.
-void expect_lines_hold_findings(const std::vector<std::string>& lines, const tarvik::Explanation& e) {
+// Checks the findings against the lines they name, read by the reference model: the lines that
+// do not read, as the verdict has them, are those that the model fails to read, of the kind and
+// at the column found, and the first of them carry the findings; each value that a finding cites
+// stands on the line it names, and a value on no line is the chain's start, 0.
+void expect_lines_hold_findings(const std::vector<std::string>& lines, const tarvik::Verdict& verdict,
+                                const tarvik::Explanation& e) {
   const auto line_at = [&](std::uint64_t number) {
     const std::string& raw = lines.at(static_cast<std::size_t>(number - 1));
     return raw.ends_with('\r') ? raw.substr(0, raw.size() - 1) : raw;
   };
-  for (const Finding& f : e.findings) {
-    SCOPED_TRACE(f.text);
-    if (f.line == 0) continue;
-    const std::string line = line_at(f.line);
-    if (f.text.starts_with("line " + std::to_string(f.line) + " does not read ")) {
-      const auto read = reference::read_line(line);
-      ASSERT_TRUE(read.stop) << line;
-      const std::size_t open = f.text.find(" ["), close = f.text.find(']', open);
-      ASSERT_NE(close, std::string::npos);
-      const std::string kind = f.text.substr(open + 2, close - open - 2);
-      EXPECT_EQ(read.stop->message, parse + kind + " }");
-      const auto at = static_cast<std::size_t>(f.column);
-      if (kind == "InvalidDigit") {
-        ASSERT_LE(at, line.size());
-        const char c = line[at - 1];
-        EXPECT_TRUE((c < '0' || c > '9') && !(at == 1 && c == '+')) << "column " << at << " of " << line;
-      } else if (kind == "Overflow") {
-        EXPECT_TRUE(reference::read_line(line.substr(0, at)).stop) << "column " << at << " of " << line;
-        EXPECT_FALSE(reference::read_line(line.substr(0, at - 1)).stop) << "column " << at << " of " << line;
-      } else {
-        EXPECT_TRUE(line.empty() || line == "+") << line;
-      }
+  std::vector<std::uint64_t> unreadable;
+  for (std::uint64_t number = 1; number <= lines.size(); ++number)
+    if (reference::read_line(line_at(number)).stop) unreadable.push_back(number);
+  EXPECT_EQ(verdict.unreadable.count, unreadable.size());
+  const auto& listed = verdict.unreadable.first;
+  ASSERT_EQ(listed.size(), std::min(unreadable.size(), tarvik::listed_unreadable_lines));
+  for (std::size_t i = 0; i != listed.size(); ++i) {
+    const tarvik::UnreadableLine& u = listed[i];
+    const std::string line = line_at(u.line);
+    SCOPED_TRACE("line " + std::to_string(u.line) + ": " + line);
+    EXPECT_EQ(u.line, unreadable[i]);
+    const auto kind = std::string(tarvik::kind_name(u.failure.kind));
+    EXPECT_EQ(reference::read_line(line).stop->message, parse + kind + " }");
+    const std::size_t at = u.failure.column;
+    if (kind == "InvalidDigit") {
+      ASSERT_LE(at, line.size());
+      const char c = line[at - 1];
+      EXPECT_TRUE((c < '0' || c > '9') && !(at == 1 && c == '+')) << "column " << at;
+    } else if (kind == "Overflow") {
+      EXPECT_TRUE(reference::read_line(line.substr(0, at)).stop) << "column " << at;
+      EXPECT_FALSE(reference::read_line(line.substr(0, at - 1)).stop) << "column " << at;
+    } else {
+      EXPECT_TRUE(line.empty() || line == "+");
     }
-    for (const auto& [value, number] : numbers_around(f.text, " on line "))
-      EXPECT_EQ(reference::read_line(line_at(number)).value, value);
-    if (f.text.ends_with(" is here")) {
-      EXPECT_EQ(reference::read_line(line).value, std::stoull(f.text));
+    // The first finding names the line where the run stops; the run's own stop follows it.
+    const Finding& f = e.findings.at(i == 0 ? 0 : i + 1);
+    EXPECT_EQ(f.line, u.line);
+    EXPECT_EQ(f.column, u.failure.column);
+  }
+  for (const Finding& f : e.findings) {
+    SCOPED_TRACE(message(f));
+    for (const tarvik::Cited& cited : f.cites) {
+      if (cited.line == 0) {
+        EXPECT_EQ(cited.value, 0u);
+      } else {
+        EXPECT_EQ(reference::read_line(line_at(cited.line)).value, cited.value) << "line " << cited.line;
+      }
     }
   }
 }
 
+// The explanation is checked against the program's run on lists made to reach every check it can
+// reach: steps of 0 to 5, zeros, runs long enough to overflow the path count, bad lines among good
+// ones, in shuffled order. Both name the same stop by its identity, not only by its message, and
+// every line and value that the findings cite is checked against the list.
 TEST(ExplainList, NamesTheStopOfTheProgramsOwnRunOnGeneratedLists) {
   std::mt19937_64 random(15);
   const std::vector<std::string> bad = {"", "+", "\r", "x", " 1", "1 ", "-1", "++1", "1\r", "18446744073709551616"};
@@ -367,7 +427,7 @@ TEST(ExplainList, NamesTheStopOfTheProgramsOwnRunOnGeneratedLists) {
     SCOPED_TRACE(testing::PrintToString(text));
     const auto e = explain_list(text, verdict);
     EXPECT_EQ(show(e.explained), show(run));
-    expect_lines_hold_findings(lines, e);
+    expect_lines_hold_findings(lines, verdict, e);
   }
   // Every kind of ending that a list can reach was reached.
   for (const Check check : {Check::none, Check::read_empty, Check::read_invalid_digit, Check::read_overflow,
@@ -512,6 +572,41 @@ TEST(VerdictOutput, NamesTheRunsStop) {
   EXPECT_EQ(tarvik::verdict_output("l.txt", *stop, false),
             "l.txt: warning: running tarvik stops: panicked at '" + unreachable + "', " + at +
                 ", exit status 101; the check has not the memory to say where in the list or why\n");
+}
+
+// The check holds one copy of the values at a time: where a line does not read, it gives back
+// the values it read before the program's own run reads them again, so that a bad last line
+// leaves its peak where the same list without that line has it. The peak is the smallest
+// address-space limit under which the check of 10^6 values, 8 bytes a line, gives its verdict:
+// the text and one copy take 16 MB of it, and a second copy would add 8 MB.
+TEST(ListCheckProgram, HoldsOneCopyOfTheValuesAtATime) {
+#ifdef TARVIK_SANITIZED
+  GTEST_SKIP() << "a sanitizer's runtime reserves terabytes of address space";
+#endif
+  if (testing_support::emulated())
+    GTEST_SKIP() << "an emulator's own address space, reserved as it starts, dwarfs the list's";
+  std::string list = "1\n";
+  for (std::uint64_t value = 2; value < 3000000; value += 3) list += std::to_string(value) + "\n";
+  const std::string completes = testing_support::temp_file(list);
+  const std::string stops = testing_support::temp_file(list + "x\n");
+  const std::string name = testing_support::temp_file("l.txt");
+  // Whether the check of `file` gives the verdict `says` under an address-space limit of `limit`.
+  const auto gives = [&](const std::string& file, rlim_t limit, const std::string& says) {
+    const std::string verdict = testing_support::temp_file("");  // None from an earlier run.
+    testing_support::Options options;
+    options.limits = {{RLIMIT_AS, limit}};
+    const auto ended = testing_support::run({TARVIK_LIST_CHECK, "warn", file, name, verdict}, options);
+    return ended.exited && ended.code == 0 && testing_support::read_file(verdict).rfind(says, 0) == 0;
+  };
+  const rlim_t step = 64 << 10;
+  rlim_t fails = 0, passes = rlim_t{1} << 30;
+  ASSERT_TRUE(gives(completes, passes, "completes\n"));
+  while (passes - fails > step) {
+    const rlim_t middle = (fails + passes) / 2 / step * step;
+    (gives(completes, middle, "completes\n") ? passes : fails) = middle;
+  }
+  EXPECT_TRUE(gives(stops, passes / 10 * 11, "stops\n"))
+      << "a bad last line is not checked within 1.1 times the " << passes / 1024 << " KiB that the list alone takes";
 }
 
 // The build's check as a program: it writes its verdict for the package step, and a verdict it

@@ -53,16 +53,17 @@ std::string describe_byte(char c) {
 }
 
 // Why `unread`, a line of `text`, does not read, in the reader's words, and the kind's name.
-std::string why_unreadable(std::string_view text, const UnreadLine& unread) {
-  const std::string_view line = unread.cut.line;
+std::string why_unreadable(std::string_view text, const UnreadableLine& unread) {
+  const CutLine cut = cut_line(text, unread.offset);
+  const std::string_view line = cut.line;
   const ParseFailure failure = unread.failure;
   const std::string column = decimal(failure.column);
   const std::string kind = " [" + std::string(kind_name(failure.kind)) + "]";
   switch (failure.kind) {
     case ParseKind::empty:
       if (!line.empty()) return "it holds only a '+', and a sign needs digits after it" + kind;
-      if (unread.cut.end != unread.offset) return "it holds only a carriage return, and is empty without it" + kind;
-      if (unread.cut.end + 1 == text.size()) return "it is empty: the text ends with a blank line" + kind;
+      if (cut.end != unread.offset) return "it holds only a carriage return, and is empty without it" + kind;
+      if (cut.end + 1 == text.size()) return "it is empty: the text ends with a blank line" + kind;
       return "it is empty, and a blank line holds no value" + kind;
     case ParseKind::invalid_digit:
       return "column " + column + " holds " + describe_byte(line[failure.column - 1]) + kind;
@@ -102,10 +103,24 @@ void find_lines(std::string_view text, std::span<Wanted* const> wanted) {
   }
 }
 
-// Where a value stands in the chain, for a message: the chain's start has no line.
-std::string value_at(u64 value, u64 line) {
-  return line == 0 ? decimal(value) + ", where the chain starts," : decimal(value) + " on line " + decimal(line);
+// The most values one apart that a run may have before its path count passes 2^64 - 1 on its
+// own. Along a run each value's count is the sum of those of the three values above it; below a step of
+// 3, or the top, they start 1, 1, 2, 4, 7, 13, ... (times the count above the step), and the 75th
+// passes. Any other neighbours above a run only make its counts larger.
+constexpr u64 longest_run() {
+  u64 farthest = 1, middle = 0, nearest = 0;  // The counts 3, 2 and 1 above the next value.
+  for (u64 length = 0;; ++length) {
+    u64 count = 0;
+    if (__builtin_add_overflow(farthest, middle, &count) || __builtin_add_overflow(count, nearest, &count))
+      return length;
+    farthest = middle, middle = nearest, nearest = count;
+  }
 }
+constexpr u64 longest_fitting_run = longest_run();
+static_assert(longest_fitting_run == 74);
+
+// A value of the list as a finding cites it.
+Cited cited(const Wanted& w) { return {w.value, w.line}; }
 
 }  // namespace
 
@@ -156,57 +171,92 @@ std::vector<Finding> explain_chain_stop(std::string_view text, std::span<const u
   if (has_element) wanted.push_back(&(stopped = element(sorted, at)));
   if (has_element && at != 0) wanted.push_back(&(previous = element(sorted, at - 1)));
   if (n != 0) wanted.insert(wanted.end(), {&(largest = element(sorted, n - 1)), &(smallest = element(sorted, 0))});
+  // For the path count's overflow, the run of values one apart that holds the value it stops at,
+  // counting the chain's start, 0, when the run reaches down to it: the values of the chain from
+  // index `low` to `high`, where index 0 is the chain's start and index i the list's element i - 1.
+  const auto chain = [&](std::size_t i) { return i == 0 ? u64{0} : sorted[i - 1]; };
+  std::size_t low = has_element ? at + 1 : 0, high = low;
+  Wanted run_first, run_last;
+  bool too_long = false;
+  if (check == Check::paths_sum) {
+    while (low != 0 && chain(low - 1) + 1 == chain(low)) --low;
+    while (high != n && chain(high) + 1 == chain(high + 1)) ++high;
+    too_long = high - low >= longest_fitting_run;
+    if (too_long) {
+      // Its first value on a line: the chain's start has none.
+      wanted.push_back(&(run_first = element(sorted, (low == 0 ? 1 : low) - 1)));
+      wanted.push_back(&(run_last = element(sorted, high - 1)));
+    }
+  }
   find_lines(text, wanted);
-  const std::string here = decimal(stopped.value) + " on line " + decimal(stopped.line);
-  const std::string between = " between 0 and the largest value, " + decimal(largest.value);
+  const std::string between = " between 0 and the largest value, {0v}";
+  const std::string top = decimal(largest.value + 3);
 
   std::vector<Finding> findings;
-  const auto stops = [&](u64 line, std::string why) {
-    findings.insert(findings.begin(), Finding{level, line, line == 0 ? 0u : 1u, std::move(why)});
+  const auto stops = [&](u64 line, std::string why, std::vector<Cited> cites = {}) {
+    findings.insert(findings.begin(), Finding{level, line, line == 0 ? 0u : 1u, std::move(why), std::move(cites)});
     return findings;
   };
   switch (check) {
     case Check::census_order:
-      return stops(stopped.line, "the list is not ascending: " + here + " lies below " +
-                                     value_at(previous.value, previous.line) + ", which the census meets before it");
+      return stops(stopped.line, "the list is not ascending: {0} lies below {1}, which the census meets before it",
+                   {cited(stopped), cited(previous)});
     case Check::census_step:
       if (previous.line != 0)
-        findings.push_back(Finding{Level::note, previous.line, 1, decimal(previous.value) + " is here"});
+        findings.push_back(Finding{Level::note, previous.line, 1, "{0v} is here", {cited(previous)}});
       if (stopped.value > previous.value)
-        return stops(stopped.line, "a gap: the step from " + value_at(previous.value, previous.line) + " up to " +
-                                       here + " is " + decimal(stopped.value - previous.value) +
-                                       ", and the chain's steps must be 1 to 3");
+        return stops(stopped.line,
+                     "a gap: the step from {0} up to {1} is " + decimal(stopped.value - previous.value) +
+                         ", and the chain's steps must be 1 to 3",
+                     {cited(previous), cited(stopped)});
       if (at == 0)
-        return stops(stopped.line, here +
-                                       " is a step of 0 from the chain's start, and the chain's steps must be 1 to 3: "
-                                       "no value may be 0");
-      return stops(stopped.line, here + " repeats " + value_at(previous.value, previous.line) +
-                                     ", a step of 0, and the chain's steps must be 1 to 3");
+        return stops(
+            stopped.line,
+            "{0} is a step of 0 from the chain's start, and the chain's steps must be 1 to 3: no value may be 0",
+            {cited(stopped)});
+      return stops(stopped.line, "{0} repeats {1}, a step of 0, and the chain's steps must be 1 to 3",
+                   {cited(stopped), cited(previous)});
     case Check::census_count:
-      return stops(stopped.line,
-                   "the count of the chain's steps of one size passes " + decimal(u64_max) + " at " + here);
+      return stops(stopped.line, "the count of the chain's steps of one size passes " + decimal(u64_max) + " at {0}",
+                   {cited(stopped)});
     case Check::census_ones:
       if (n == 0) return stops(0, "the list is empty: the chain from 0 to its top 3 has no step of 1");
-      return stops(largest.line, "the chain has no step of 1" + between + ": it needs one");
+      return stops(largest.line, "the chain has no step of 1" + between + ": it needs one", {cited(largest)});
     case Check::census_threes:
-      return stops(largest.line, "the chain has no step of 3" + between + ": it needs one, and the last step, from " +
-                                     decimal(largest.value) + " to the top " + decimal(largest.value + 3) +
-                                     ", is not counted");
+      return stops(largest.line,
+                   "the chain has no step of 3" + between + ": it needs one, and the last step, from {0v} to the top " +
+                       top + ", is not counted",
+                   {cited(largest)});
     case Check::census_last:
       return stops(largest.line,
                    "the count of the chain's steps of 3, with the last step to the top, passes " + decimal(u64_max));
     case Check::paths_top:
-      return stops(largest.line, "the largest value, " + decimal(largest.value) +
-                                     ", leaves no room for the top, 3 above it: " + "it passes " + decimal(u64_max));
+      return stops(largest.line,
+                   "the largest value, {0v}, leaves no room for the top, 3 above it: it passes " + decimal(u64_max),
+                   {cited(largest)});
     case Check::paths_move:
       return stops(has_element ? stopped.line : smallest.line,
-                   "the path count's move test from " + (has_element ? here : value_at(0, 0)) +
-                       " to a value on the other side of 2^63 overflows, as a difference of signed values");
-    case Check::paths_sum:
+                   "the path count's move test from {0} to a value on the other side of 2^63 overflows, as a "
+                   "difference of signed values",
+                   {has_element ? cited(stopped) : Cited{}});
+    case Check::paths_sum: {
       // The leading 0 has no line: name the smallest value's, the nearest the count starts from.
-      return stops(has_element ? stopped.line : smallest.line,
-                   "the path count overflows: the number of paths from " + (has_element ? here : value_at(0, 0)) +
-                       " up to the top " + decimal(largest.value + 3) + " passes " + decimal(u64_max));
+      const std::string overflows =
+          "the path count overflows: the number of paths from {0} up to the top " + top + " passes " + decimal(u64_max);
+      const Cited from = has_element ? cited(stopped) : Cited{};
+      const u64 line = has_element ? stopped.line : smallest.line;
+      if (!too_long)
+        return stops(line,
+                     overflows +
+                         ": it multiplies across the stretches between steps of 3, and the stretches from there up "
+                         "pass it together; shorter runs of values one apart lower it",
+                     {from});
+      return stops(line,
+                   overflows + ", within the run of " + decimal(high - low + 1) + " values one apart from " +
+                       (low == 0 ? "the chain's start, 0, through " : "") + "{1} to {2}: a run of more than " +
+                       decimal(longest_fitting_run) + " passes it on its own; break it with a step of 3",
+                   {from, cited(run_first), cited(run_last)});
+    }
     case Check::product:
       return stops(largest.line, "the product of the counts overflows: " + decimal(counts.first) +
                                      " steps of 1 times " + decimal(counts.second) + " steps of 3 pass " +
@@ -222,30 +272,42 @@ std::vector<Finding> explain_chain_stop(std::string_view text, std::span<const u
 
 Explanation explain_list(std::string_view text, const Verdict& verdict, Level level) {
   Explanation e;
-  const Unreadable& unreadable = verdict.unreadable;
+  const UnreadableLines& unreadable = verdict.unreadable;
   if (unreadable.too_many) {
-    e.findings.push_back(Finding{level, 0, 0,
+    e.findings.push_back(Finding{level,
+                                 0,
+                                 0,
                                  "the list's " + decimal(*unreadable.too_many) +
                                      " lines are more values than a vector holds on this target, " +
-                                     decimal(std::vector<u64>().max_size()) + " at most"});
-    e.findings.push_back(Finding{Level::note, 0, 0, "running tarvik aborts: " + verdict.aborts});
+                                     decimal(std::vector<u64>().max_size()) + " at most",
+                                 {}});
+    e.findings.push_back(Finding{Level::note, 0, 0, "running tarvik aborts: " + verdict.aborts, {}});
     return e;
   }
   if (unreadable.count != 0) {
     // The run stops at the first line that does not read; the others are listed after it.
-    const UnreadLine& first = unreadable.first.front();
+    const UnreadableLine& first = unreadable.first.front();
     e.explained = stop_id(check_of(first.failure.kind), first.offset);
-    const auto line = [&](const UnreadLine& unread) { return "line " + decimal(unread.index + 1); };
-    e.findings.push_back(Finding{level, first.index + 1, first.failure.column,
-                                 line(first) + " does not read as a value: " + why_unreadable(text, first)});
+    const auto line = [&](const UnreadableLine& unread) { return "line " + decimal(unread.line); };
+    e.findings.push_back(Finding{level,
+                                 first.line,
+                                 first.failure.column,
+                                 line(first) + " does not read as a value: " + why_unreadable(text, first),
+                                 {}});
     for (auto it = unreadable.first.begin() + 1; it != unreadable.first.end(); ++it)
-      e.findings.push_back(Finding{level, it->index + 1, it->failure.column,
+      e.findings.push_back(Finding{level,
+                                   it->line,
+                                   it->failure.column,
                                    line(*it) + " does not read either: " + why_unreadable(text, *it) +
-                                       "; the run stops at " + line(first) + " before it"});
+                                       "; the run stops at " + line(first) + " before it",
+                                   {}});
     if (unreadable.count > unreadable.first.size())
       e.findings.push_back(Finding{
-          Level::note, 0, 0,
-          decimal(unreadable.count - unreadable.first.size()) + " more lines do not read; the run never reaches them"});
+          Level::note,
+          0,
+          0,
+          decimal(unreadable.count - unreadable.first.size()) + " more lines do not read; the run never reaches them",
+          {}});
   } else if (verdict.stop) {
     // Every line reads: the stop is one of the walks over the values, which the verdict's own
     // run left sorted as they saw them.
@@ -258,15 +320,23 @@ Explanation explain_list(std::string_view text, const Verdict& verdict, Level le
   if (verdict.stop && verdict.stop->id == e.explained && !e.findings.empty()) {
     const Finding& first = e.findings.front();
     e.findings.insert(e.findings.begin() + 1,
-                      Finding{Level::note, first.line, first.column,
-                              "running tarvik stops here: " + panicked_at(*verdict.stop) + ", exit status 101"});
+                      Finding{Level::note,
+                              first.line,
+                              first.column,
+                              "running tarvik stops here: " + panicked_at(*verdict.stop) + ", exit status 101",
+                              {}});
   }
   return e;
 }
 
 Verdict run_verdict(std::string_view text) {
   Verdict v;
-  v.values = read_list(text, RecordUnreadable{&v.unreadable, listed_unreadable_lines});
+  Unreadable found;
+  v.values = read_list(text, RecordUnreadable{&found, listed_unreadable_lines});
+  v.unreadable.count = found.count;
+  v.unreadable.too_many = found.too_many;
+  for (const UnreadLine& unread : found.first)
+    v.unreadable.first.push_back(UnreadableLine{unread.index + 1, unread.offset, unread.failure});
   // Where a vector cannot hold the list, the run ends at once with the message and abort of an
   // allocation that cannot be met, on any machine of this target: known without running it.
   if (v.unreadable.too_many) {
@@ -279,11 +349,13 @@ Verdict run_verdict(std::string_view text) {
       // The program's own walks over the values, as its run makes them once every line reads.
       static_cast<void>(report_of(v.values));
     } else {
-      // The walks never run: give their memory back. The run stops at its first line that does not
-      // read, whatever follows, so the program's own run over the text up to that line ends as the
-      // whole run does, and reads no more than it.
-      v.values = {};
-      static_cast<void>(make_report(text.substr(0, v.unreadable.first.front().cut.next)));
+      // The walks never run: give their memory back before the run reads the values again, so that
+      // one copy is held at a time. (`v.values = {}` would pick the initializer-list assignment,
+      // which empties the vector but keeps its storage.) The run stops at its first line that does
+      // not read, whatever follows, so the program's own run over the text up to that line ends as
+      // the whole run does, and reads no more than it.
+      std::vector<u64>().swap(v.values);
+      static_cast<void>(make_report(text.substr(0, found.first.front().cut.next)));
     }
   } catch (const rt::Stop& stop) {
     v.stop = stop;
@@ -380,10 +452,37 @@ std::string render(std::string_view file, std::string_view text, const std::vect
   std::string out;
   for (std::size_t i = 0; i != findings.size(); ++i) {
     const Finding& f = findings[i];
-    out += position(file, f) + std::string(level_name(f.level)) + ": " + f.text + "\n";
+    out += position(file, f) + std::string(level_name(f.level)) + ": " + message(f) + "\n";
     if (!quoted(i)) continue;
     const auto shown = std::lower_bound(numbers.begin(), numbers.end(), f.line) - numbers.begin();
     out += excerpt(raws[static_cast<std::size_t>(shown)], f);
+  }
+  return out;
+}
+
+std::string message(const Finding& finding) {
+  // Only "{N}" or "{Nv}" with a cited value N stands for it: a finding that cites none, such as
+  // one that quotes a byte of a line or the run's own stop message, is its text as it is.
+  const std::string_view text = finding.text;
+  std::string out;
+  for (std::size_t i = 0; i != text.size(); ++i) {
+    std::size_t end = i + 1, index = 0;
+    while (text[i] == '{' && end != text.size() && text[end] >= '0' && text[end] <= '9')
+      index = index * 10 + static_cast<std::size_t>(text[end++] - '0');
+    const bool alone = end != text.size() && text[end] == 'v';
+    const std::size_t close = alone ? end + 1 : end;
+    if (end == i + 1 || close == text.size() || text[close] != '}' || index >= finding.cites.size()) {
+      out += text[i];
+      continue;
+    }
+    const Cited& c = finding.cites[index];
+    if (alone) {
+      out += decimal(c.value);
+    } else {
+      out += c.line == 0 ? decimal(c.value) + ", where the chain starts,"
+                         : decimal(c.value) + " on line " + decimal(c.line);
+    }
+    i = close;
   }
   return out;
 }
