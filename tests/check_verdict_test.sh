@@ -8,12 +8,8 @@
 # a suite failed or no verdict was reached, and its logs in its own folder, whatever the
 # environment names.
 # Usage: check_verdict_test.sh SOURCE-DIR
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 mkdir "$work/project"
 cat >"$work/project/CMakeLists.txt" <<'CMAKE'
@@ -211,5 +207,4 @@ check "$work/no-such-list.txt"
 [[ $(cat "$work/status") != 0 ]] || fail "tools/check without its list of suites: status 0"
 if grep -qE '^[0-9]+ passed, ' "$work/out"; then fail "tools/check without its list of suites gave a verdict"; fi
 
-((failures == 0)) || exit 1
-echo "verdict: each suite ran and each outcome was counted and listed as the suites reported it, by tools/check too"
+finish "verdict: each suite ran and each outcome was counted and listed as the suites reported it, by tools/check too"

@@ -4,14 +4,10 @@
 # that CONTRIBUTING.md gives, refusing and taking real commits, one written in an editor with
 # git's comment lines above the subject among them.
 # Usage: commit_msg_test.sh SOURCE-DIR
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$(cd "$1" && pwd)
 hook="$source_dir/tools/hooks/commit-msg"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-command -v git >/dev/null || { echo "SKIP: git is not installed"; exit 77; }
+command -v git >/dev/null || skip "git is not installed"
 x() { printf "%${1}s" "" | tr ' ' x; }  # N letters
 
 # taken|subject, or refused|subject.
@@ -52,5 +48,4 @@ printf '# Please enter the commit message for your changes.\n\nDocs: written in 
 commit --cleanup=strip -F "$work/edited" || fail "the hook took a comment line for the subject: $(cat "$work/said")"
 [[ $(git -C "$work/clone" log -1 --format=%s) == "Docs: written in an editor" ]] || fail "the edited commit was not made"
 
-((failures == 0)) || exit 1
-echo "commit-msg: ${#rows[@]} subjects taken or refused as their rows say; installed by \`$install\`, it guards real commits"
+finish "commit-msg: ${#rows[@]} subjects taken or refused as their rows say; installed by \`$install\`, it guards real commits"

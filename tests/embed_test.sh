@@ -20,12 +20,8 @@
 #   list too large to embed, and a TARVIK_LIST_CHECK that is not exactly warn, error or off;
 # - the package step names the list, refuses one whose run stops unless
 #   TARVIK_PACKAGE_STOPPING_LIST is on, and says when the list was not checked.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # A case that this machine cannot arrange is left out and named; the test then skips, never passes.
 left_out=()
 leave_out() { echo "left out: $*"; left_out+=("$*"); }

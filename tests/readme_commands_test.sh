@@ -14,7 +14,7 @@
 # A cross build's programs are run through the command in TARVIK_EMULATOR.
 # Usage: readme_commands_test.sh SOURCE-DIR [BUILD-DIR COMPILER-ID [README [MANUAL-PAGE]]]
 #   (defaults: no build, SOURCE-DIR/README.md, SOURCE-DIR/doc/tarvik.1.in)
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$(cd "$1" && pwd)
 build_dir=${2:-}
 compiler=${3:-}
@@ -24,8 +24,6 @@ emulator=${TARVIK_EMULATOR:-}
 cd "$source_dir"
 contributing=CONTRIBUTING.md
 bench=bench/README.md
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The quoted names that `--list-presets` prints, one a line.
 listed() { "$@" --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p'; }
@@ -53,8 +51,7 @@ done < <(grep -ohE '(cmake|ctest)( --build| --workflow)? --preset [A-Za-z0-9_-]+
 rows=$(sed -nE 's/^\| `([A-Za-z0-9_-]+)` \| `(build[^`]*)\/` \|.*/\1 \2/p' "$contributing")
 [[ -n "$rows" ]] || fail "$contributing has no table of presets and their build folders"
 # A preset's build folder, following what it inherits, as the preset file writes it.
-folder_script=$(mktemp)
-trap 'rm -f "$folder_script"' EXIT
+folder_script=$work/folder.cmake
 cat >"$folder_script" <<'CMAKE'
 file(READ "CMakePresets.json" json)
 string(JSON count LENGTH "${json}" configurePresets)
@@ -142,8 +139,7 @@ timed_suites=$(sed -n "/^| Suite's time |/,/^\$/p" "$contributing" | sed -nE 's/
 # The README's examples of a diagnostic, against the build's own runs.
 examples=0
 if [[ -n "$build_dir" ]]; then
-  scratch=$(mktemp -d)
-  trap 'rm -f "$folder_script"; rm -rf "$scratch"' EXIT
+  scratch=$work
   # A list for each stop that the README's examples show; the first line of each run's standard
   # error, and the places in the sources that they name.
   printf '3\n' >"$scratch/no-one"
@@ -192,6 +188,5 @@ if [[ -n "$build_dir" ]]; then
   [[ -n "$line" && "$line" == "$said" ]] || fail "README.md's status line \"$line\" is not what configuring prints: \"$said\""
 fi
 
-((failures == 0)) || exit 1
-echo "the README's examples of a diagnostic: $examples, each as the build prints it"
-echo "the documents name $named presets and table rows and $paths files, each as it is, and every suite; the manual page rebuilds as the README does"
+finish "the README's examples of a diagnostic: $examples, each as the build prints it" \
+  "the documents name $named presets and table rows and $paths files, each as it is, and every suite; the manual page rebuilds as the README does"
