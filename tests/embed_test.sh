@@ -19,7 +19,8 @@
 #   naming TARVIK_LIST, and never hangs; so are an unreadable file, a `~` no shell expanded, a
 #   list too large to embed, and a TARVIK_LIST_CHECK that is not exactly warn, error or off;
 # - the package step names the list, refuses one whose run stops unless
-#   TARVIK_PACKAGE_STOPPING_LIST is on, and says when the list was not checked.
+#   TARVIK_PACKAGE_STOPPING_LIST is on, whatever TARVIK_LIST_CHECK says once the build found the
+#   stop, says when the list was not checked, and leaves no earlier package behind a refusal.
 source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$1
 # A case that this machine cannot arrange is left out and named; the test then skips, never passes.
@@ -314,22 +315,32 @@ cd "$work/tilde"
 refused "a path of ~/../l.txt" "no shell expanded the '~' of '~/../l.txt'" cmake "${plain[@]}" "-DTARVIK_LIST=~/../l.txt"
 cd - >/dev/null
 # A path that CMake's cache cannot keep whole, a line feed or a carriage return in it, is refused
-# with nothing embedded; the cache keeps no cut path, so a later run of CMake in the build folder
-# refuses it again rather than embed the file that the cut path names, which exists here.
+# with nothing embedded, whether given so or resolved so from the folder where configuring
+# started; the cache keeps no cut path, so a later run of CMake in the build folder refuses it
+# again rather than embed the file that the cut path names, which exists here. Rows: the bad
+# byte | where configuring starts, under $work | the value given.
 printf '1\n4\n' >"$work/cut"
-for bad in $'\n' $'\r'; do
-  printf '1\n2\n3\n6\n' >"$work/cut${bad}x.txt"
-  refused "a path with $(printf '%q' "$bad")" "TARVIK_LIST must not hold a line feed or a carriage return" \
-    cmake "${plain[@]}" "-DTARVIK_LIST=$work/cut${bad}x.txt"
-  [[ ! -e "$work/refused/generated/list.txt" ]] || fail "the path with $(printf '%q' "$bad") was embedded"
-  ! grep -qxF "TARVIK_LIST:STRING=$work/cut" "$work/refused/CMakeCache.txt" || fail "the cache keeps the cut path"
+cut_rows=($'\n|.|cut\nx/l.txt' $'\r|.|cut\rx/l.txt' $'\n|cut\nx|l.txt' $'\r|cut\rx|l.txt')
+for row in "${cut_rows[@]}"; do
+  IFS='|' read -r -d '' bad from given <<<"$row" || true
+  given=${given%$'\n'}
+  what="$(printf '%q' "$given") from $(printf '%q' "$from")"
+  mkdir -p "$work/cut${bad}x"
+  printf '1\n2\n3\n6\n' >"$work/cut${bad}x/l.txt"
+  cd "$work/$from"
+  refused "$what" "TARVIK_LIST must not hold a line feed or a carriage return" cmake "${plain[@]}" "-DTARVIK_LIST=$given"
+  cd - >/dev/null
+  [[ -e "$work/refused/CMakeCache.txt" ]] || { fail "$what: no cache was written"; continue; }
+  [[ ! -e "$work/refused/generated/list.txt" ]] || fail "$what was embedded"
+  ! grep -qxF "TARVIK_LIST:STRING=$work/cut" "$work/refused/CMakeCache.txt" || fail "$what: the cache keeps the cut path"
+  ! grep -q "contained a newline" "$work/configure.log" || fail "$what: CMake cut the path: $(cat "$work/configure.log")"
   if cmake "$work/refused" >"$work/configure.log" 2>&1; then
-    fail "a run of CMake after the refused path $(printf '%q' "$bad") went on: $(cat "$work/configure.log")"
+    fail "a run of CMake after the refused $what went on: $(cat "$work/configure.log")"
   fi
-  [[ ! -e "$work/refused/generated/list.txt" ]] || fail "the run after the refused path embedded a list"
+  [[ ! -e "$work/refused/generated/list.txt" ]] || fail "the run after the refused $what embedded a list"
   cmake "$work/refused" -DTARVIK_LIST="$work/cut" >"$work/configure.log" 2>&1 ||
-    fail "another value after the refused one was not taken: $(cat "$work/configure.log")"
-  rm -rf "$work/refused" "$work/cut${bad}x.txt"
+    fail "another value after the refused $what was not taken: $(cat "$work/configure.log")"
+  rm -rf "$work/refused" "$work/cut${bad}x"
 done
 truncate -s 3G "$work/huge.txt"
 refused "a list of 3 GiB" "TARVIK_LIST names a list of 3221225472 bytes, '$work/huge.txt', too large to embed" \
@@ -499,9 +510,11 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && comman
   printf '1\n5\n' >"$lists/stops.txt"
   sequences=(
     "configure good warn OFF; build; package completes; configure stops off OFF; build; package unchecked; configure stops warn OFF; package first; build; package refuses"
-    "configure good warn OFF; build; configure other warn OFF; package first; build; package completes"
+    "configure good warn OFF; build; package completes; configure other warn OFF; package first; build; package completes"
     "configure good warn OFF; build; edit good; package first; build; package completes"
     "configure stops warn ON; build; package stops; configure stops warn OFF; package refuses; configure good off OFF; package first; build; package unchecked"
+    "configure stops warn OFF; build; configure stops off OFF; package refuses; build; package refuses; edit stops; build; package unchecked"
+    "configure good error OFF; build; package completes; configure good off OFF; build; package completes"
   )
   for sequence in "${sequences[@]}"; do
     rm -rf "$work/package"
@@ -515,7 +528,7 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && comman
             "-DTARVIK_LIST=$lists/$what.txt" "-DTARVIK_LIST_CHECK=$check" "-DTARVIK_PACKAGE_STOPPING_LIST=$stopping" \
             >"$work/configure.log" 2>&1 || { fail "$sequence: $step: $(cat "$work/configure.log")"; break; }
           ;;
-        edit) printf '1\n2\n3\n4\n7\n' >"$lists/$what.txt" ;;
+        edit) printf '1\n2\n3\n4\n7\n' >"$lists/$what.txt"; [[ $what != stops ]] || echo 12 >>"$lists/$what.txt" ;;
         build) cmake --build "$work/package" >"$work/build.log" 2>&1 || { fail "$sequence: $step: $(cat "$work/build.log")"; break; } ;;
         package)
           set +e
@@ -533,6 +546,8 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && comman
             ((packaged != 0)) || fail "$sequence: $step: cpack packaged: $(cat "$work/package.log")"
             [[ $what == refuses ]] || said "$work/package.log" "build the program first" ||
               fail "$sequence: $step: the refusal does not say to build first: $(cat "$work/package.log")"
+            ! compgen -G "$work/package/tarvik_*.deb" >/dev/null ||
+              fail "$sequence: $step: the refusal left an earlier package where the install line takes it"
           elif ((packaged != 0)); then
             fail "$sequence: $step: cpack failed: $(cat "$work/package.log")"
           fi
@@ -552,7 +567,6 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && comman
             ((ran == 0)) || [[ $configured_stopping == ON || $configured_check == off ]] ||
               fail "$sequence: $step: a program whose run stops was packaged"
           fi
-          rm -f "$work/package/"*.deb
           ;;
       esac
     done
