@@ -216,8 +216,8 @@ build_and_run "a relative path that starts with ~" "$good_out" '' 0
 
 # The one rule for a shown name, in script mode over a table: the C0 controls, DEL, the C1
 # controls and each byte outside valid UTF-8 (a stray continuation, a cut, overlong or surrogate
-# sequence, a code point above U+10FFFF) as \xNN; all other UTF-8, U+00A0 and four bytes included,
-# as it is. Rows: the name as printf writes it | as it is shown.
+# sequence, one continued by a lead byte, a code point above U+10FFFF) as \xNN; all other UTF-8,
+# U+00A0 and four bytes included, as it is. Rows: the name as printf writes it | as it is shown.
 printf 'include("%s/cmake/embed_list.cmake")\ntarvik_shown_path("${NAME}" shown)\nmessage("${shown}")\n' \
   "$source_dir" >"$work/shown.cmake"
 shown_rows=(
@@ -228,6 +228,9 @@ shown_rows=(
   'stray\x80x\xbf|stray\x80x\xbf'
   'cut\xc3|cut\xc3'
   'cut3\xe2\x82|cut3\xe2\x82'
+  'lead\xe2\x82\xe2x|lead\xe2\x82\xe2x'
+  'relead\xe2\x82\xe2\x82\xac|relead\xe2\x82'$'\xe2\x82\xac'
+  'fourlead\xf0\x9f\xf0\x9f\x98\x80|fourlead\xf0\x9f'$'\xf0\x9f\x98\x80'
   'overlong\xc0\xaf\xe0\x80\xaf|overlong\xc0\xaf\xe0\x80\xaf'
   'surrogate\xed\xa0\x80|surrogate\xed\xa0\x80'
   'above\xf4\x90\x80\x80|above\xf4\x90\x80\x80'
