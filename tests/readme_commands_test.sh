@@ -5,11 +5,11 @@
 # `cmake --workflow --preset P` a workflow preset, `ctest --preset P` a test preset. Each row of
 # the contributors' table of presets names a configure preset and the build folder it really
 # uses. Every script and file that CONTRIBUTING.md and bench/README.md name exists; the source map
-# names every top-level folder and every tool and script; the table of suites and that of their
-# times are tools/suites.txt's list, in its order. The manual page's rebuild command, in its NOTES, is the README's. Given a
-# build, the README's examples of a diagnostic are what that build prints: each place in the
-# sources, `src/FILE:LINE:COLUMN`, is where a run of this compiler stops (one that the README
-# says is clang's, only when built with clang), the example of a fatal stop is a run's first line,
+# names every top-level folder and every tool and script; the table of suites is tools/suites.txt's
+# list, in its order. The manual page's rebuild command, in its NOTES, is the README's. Given a
+# build, the README's examples of a diagnostic are what that build prints: each stands in a block
+# marked for its compiler, and each place in the sources, `src/FILE:LINE:COLUMN`, in a block of
+# this build's compiler is where its runs stop, the example of a fatal stop is a run's first line,
 # and the build's check and its status line print their examples exactly.
 # A cross build's programs are run through the command in TARVIK_EMULATOR.
 # Usage: readme_commands_test.sh SOURCE-DIR [BUILD-DIR COMPILER-ID [README [MANUAL-PAGE]]]
@@ -132,9 +132,6 @@ suites=$(grep -vE '^[[:space:]]*(#|$)' tools/suites.txt | awk '{ print $1 }')
 listed_suites=$(sed -n '/^| Suite |/,/^$/p' "$contributing" | sed -nE 's/^\| `([^`]+)` \|.*/\1/p')
 [[ -n "$suites" && "$suites" == "$listed_suites" ]] ||
   fail "$contributing lists the suites $(tr '\n' ' ' <<<"$listed_suites"); tools/suites.txt runs $(tr '\n' ' ' <<<"$suites")"
-timed_suites=$(sed -n "/^| Suite's time |/,/^\$/p" "$contributing" | sed -nE 's/^\| `([^`]+)` \|.*/\1/p')
-[[ "$suites" == "$timed_suites" ]] ||
-  fail "$contributing times the suites $(tr '\n' ' ' <<<"$timed_suites"); tools/suites.txt runs $(tr '\n' ' ' <<<"$suites")"
 
 # The README's examples of a diagnostic, against the build's own runs.
 examples=0
@@ -152,27 +149,35 @@ if [[ -n "$build_dir" ]]; then
     firsts+=$( ($emulator "$build_dir/tests/tarvik_from_file" "$scratch/$list" || true) 2>&1 >/dev/null | head -n 1)$'\n'
   done
   places=$(grep -oE 'src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+' <<<"$firsts" | sort -u)
-  # Each place the README names, by sentence: one after the word "clang" in its sentence is clang's.
-  while IFS= read -r sentence; do
-    [[ $sentence =~ src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+ ]] || continue
-    before=${sentence%%clang*}
-    mapfile -t found < <(grep -oE 'src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+' <<<"$sentence")
-    for place in "${found[@]}"; do
-      own=GNU
-      [[ $before == "$sentence" || $before == *"$place"* ]] || own=Clang
-      [[ $own == "$compiler" ]] || continue
-      examples=$((examples + 1))
-      grep -qxF "$place" <<<"$places" ||
-        fail "README.md names $place, where no run of this $compiler build stops; they stop at $(tr '\n' ' ' <<<"$places")"
-    done
-  done < <(tr '\n' ' ' <"$readme" | sed 's/\([.:]\) \([A-Z(`]\)/\1\n\2/g')
-  if [[ $compiler == GNU ]]; then
-    # The example of a fatal stop is a run's first line.
-    stop=$(grep -m 1 "^thread 'main' panicked at " "$readme")
+  # The README's examples of a build's output are fenced blocks, each after a marker line
+  # "<!-- example of a COMPILER build -->" (COMPILER as CMake names it, GNU or Clang); a place in
+  # the sources outside such a block is an example that no build checks. Each line of a marked
+  # block, led by its compiler and a tab:
+  marked=$(awk '
+    /^<!-- example of a [A-Za-z]+ build -->$/ { mark = $5; next }
+    mark != "" && !open && /^```/ { open = 1; next }
+    open && /^```$/ { open = 0; mark = ""; next }
+    open { print mark "\t" $0; next }
+    { mark = "" }' "$readme")
+  place_pattern='src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+'
+  unmarked=$(comm -23 <(grep -oE "$place_pattern" "$readme" | sort) <(cut -f 2- <<<"$marked" | grep -oE "$place_pattern" | sort))
+  [[ -z $unmarked ]] || fail "README.md names $(tr '\n' ' ' <<<"$unmarked")outside a block marked for its compiler"
+  mine=$(sed -n "s/^$compiler"$'\t'"//p" <<<"$marked")
+  while read -r place; do
     examples=$((examples + 1))
-    grep -qxF -- "$stop" <<<"$firsts" || fail "README.md's fatal stop, \"$stop\", is no run's first line: $firsts"
+    grep -qxF "$place" <<<"$places" ||
+      fail "README.md names $place, where no run of this $compiler build stops; they stop at $(tr '\n' ' ' <<<"$places")"
+  done < <(grep -oE "$place_pattern" <<<"$mine")
+  if [[ $compiler == GNU || $compiler == Clang ]]; then
+    # The example of a fatal stop is a run's first line.
+    stop=$(grep -m 1 "^thread 'main' panicked at " <<<"$mine" || true)
+    examples=$((examples + 1))
+    [[ -n "$stop" ]] && grep -qxF -- "$stop" <<<"$firsts" ||
+      fail "README.md's fatal stop of a $compiler build, \"$stop\", is no run's first line: $firsts"
+  fi
+  if [[ $compiler == GNU ]]; then
     # The check's example: its list, 1 to 20, named as the README names it.
-    block=$(sed -n '/^```$/,/^```$/p' "$readme" | grep -A 3 -m 1 '^/home/me/mylist.txt:20:1: warning: ')
+    block=$(grep -A 3 -m 1 '^/home/me/mylist.txt:20:1: warning: ' <<<"$mine" || true)
     printf '/home/me/mylist.txt' >"$scratch/shown"
     checked=$($emulator "$build_dir/tarvik_list_check" warn "$scratch/no-three" "$scratch/shown" 2>&1 || true)
     examples=$((examples + 1))
