@@ -310,7 +310,8 @@ else
     -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF -DTARVIK_LIST="$work/open/secret.txt"
 fi
 chmod 700 "$work"
-refused "a path starting with ~" "no shell expanded the '~' of '~/no-such-tarvik-list.txt', since CMake read it" \
+refused "a path starting with ~" \
+  "no shell expanded the '~' of '~/no-such-tarvik-list.txt', since CMake read it: write \$HOME (or the full path) instead" \
   cmake "${plain[@]}" "-DTARVIK_LIST=~/no-such-tarvik-list.txt"
 # The hint names the value as given, not the path it resolves to.
 mkdir "$work/tilde"
