@@ -137,8 +137,8 @@ function(tarvik_copy_list list copy changed limit given)
     set(hint "")
     if(given MATCHES "^~" AND NOT EXISTS "${list}")
       tarvik_shown_path("${given}" given_shown)
-      set(hint "; no shell expanded the '~' of '${given_shown}', since CMake read it: write $HOME (or the full "
-               "path) instead")
+      string(CONCAT hint "; no shell expanded the '~' of '${given_shown}', since CMake read it: write $HOME (or the "
+                         "full path) instead")
     endif()
     message(FATAL_ERROR "TARVIK_LIST must name an existing regular file, the list text to embed; it is '${shown}'${hint}")
   endif()
@@ -263,18 +263,13 @@ function(tarvik_embed_list folder built_in)
   # CMake's cache keeps a value up to its first line feed, and drops a carriage return at its
   # end: a later run of CMake, as the build starts one, would embed the file that the cut path
   # names. Refused whole, and the cache keeps the shown path instead, which is refused again.
+  # The path given, and the one resolved from the working folder, are each refused: a relative
+  # name without a line feed still takes one from a folder whose name holds it.
   tarvik_shown_path("${given}" given_shown)
   if(DEFINED TARVIK_LIST_REFUSED AND given STREQUAL "${TARVIK_LIST_REFUSED}")
     message(FATAL_ERROR "TARVIK_LIST still holds '${given_shown}', in place of a path that was refused since it "
                         "held a line feed or a carriage return: give TARVIK_LIST another value")
   endif()
-  if(given MATCHES "[\r\n]")
-    set_property(CACHE TARVIK_LIST PROPERTY VALUE "${given_shown}")
-    set(TARVIK_LIST_REFUSED "${given_shown}" CACHE INTERNAL "The shown path of a TARVIK_LIST that was refused")
-    message(FATAL_ERROR "TARVIK_LIST must not hold a line feed or a carriage return, which CMake's cache cannot "
-                        "keep; it is '${given_shown}'. Rename the file, or name it through a link whose path has none")
-  endif()
-  unset(TARVIK_LIST_REFUSED CACHE)
   if(list STREQUAL "")
     set(list "${built_in}")
   else()
@@ -290,6 +285,21 @@ function(tarvik_embed_list folder built_in)
     endif()
     # Shown and used without `..` or `.`, worked out on the text alone: no link is resolved.
     cmake_path(NORMAL_PATH list)
+  endif()
+  if(NOT given STREQUAL "" AND list MATCHES "[\r\n]")
+    tarvik_shown_path("${list}" shown)
+    set_property(CACHE TARVIK_LIST PROPERTY VALUE "${shown}")
+    set(TARVIK_LIST_REFUSED "${shown}" CACHE INTERNAL "The shown path of a TARVIK_LIST that was refused")
+    set(from "")
+    if(NOT given MATCHES "[\r\n]")
+      set(from ", resolved from the folder where configuring started,")
+    endif()
+    message(FATAL_ERROR "TARVIK_LIST must not hold a line feed or a carriage return, which CMake's cache cannot "
+                        "keep; it is${from} '${shown}'. Rename the file or the folder, or name it through a link "
+                        "whose path has none")
+  endif()
+  unset(TARVIK_LIST_REFUSED CACHE)
+  if(NOT given STREQUAL "")
     # The cache keeps the result, so a later run of CMake by the build, from the build folder,
     # finds the same file.
     set_property(CACHE TARVIK_LIST PROPERTY VALUE "${list}")

@@ -4,12 +4,8 @@
 # are built, the program must still build and answer, and the test presets' way of running the
 # tests must fail rather than pass with no test at all; only their hidden base names a job count.
 # Usage: bare_build_test.sh SOURCE-DIR
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$work/configure.log" 2>&1 ||
@@ -82,5 +78,4 @@ cmake -Dpresets="$source_dir/CMakePresets.json" -P "$work/presets.cmake" ||
 if (cd "$work/build" && ctest --no-tests=error >"$work/ctest.log" 2>&1); then
   fail "ctest passed with no test configured"
 fi
-((failures == 0)) || exit 1
-echo "bare build: the program builds and runs without GoogleTest and Google Benchmark; no test means failure"
+finish "bare build: the program builds and runs without GoogleTest and Google Benchmark; no test means failure"

@@ -8,12 +8,8 @@
 # a suite failed or no verdict was reached, and its logs in its own folder, whatever the
 # environment names.
 # Usage: check_verdict_test.sh SOURCE-DIR
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 mkdir "$work/project"
 cat >"$work/project/CMakeLists.txt" <<'CMAKE'
@@ -33,8 +29,39 @@ if(NOT EMPTY)
   set_tests_properties(switched_off PROPERTIES DISABLED TRUE)
   # As GoogleTest's discovery names a parameterised test: its value after the name.
   add_test(NAME "Rows/Parse.Reads/0  # GetParam() = 7" COMMAND sh -c "echo 'read 8'; exit 1")
+  # Outputs whose cause is not in their last five lines: a GoogleTest case's failure with the
+  # runner's summary after it, a long output whose cause comes last, and a case that crashed.
+  add_test(NAME Lines.Cut COMMAND sh -c "cat '${CMAKE_CURRENT_SOURCE_DIR}/gtest.out'; exit 1")
+  add_test(NAME long_output COMMAND sh -c "seq -f 'step %g' 1 30; echo 'the cause, last'; exit 1")
+  add_test(NAME Lines.Crashes COMMAND sh -c "printf '[ RUN      ] Lines.Crashes\\nabout to crash\\n'; kill -SEGV $$")
 endif()
 CMAKE
+cat >"$work/project/gtest.out" <<'OUT'
+Running main() from ./googletest/src/gtest_main.cc
+Note: Google Test filter = Lines.Cut
+[==========] Running 1 test from 1 test suite.
+[----------] Global test environment set-up.
+[----------] 1 test from Lines
+[ RUN      ] Lines.Cut
+tests/lines_test.cpp:28: Failure
+Expected equality of these values:
+  cut("1\n2")
+    Which is: 1
+  2
+OUT
+seq -f 'row %g read' 1 20 >>"$work/project/gtest.out"  # more of the case's own output after its failure
+cat >>"$work/project/gtest.out" <<'OUT'
+[  FAILED  ] Lines.Cut (0 ms)
+[----------] 1 test from Lines (0 ms total)
+
+[----------] Global test environment tear-down
+[==========] 1 test from 1 test suite ran. (0 ms total)
+[  PASSED  ] 0 tests.
+[  FAILED  ] 1 test, listed below:
+[  FAILED  ] Lines.Cut
+
+ 1 FAILED TEST
+OUT
 cat >"$work/project/CMakePresets.json" <<'JSON'
 {
   "version": 6,
@@ -67,10 +94,10 @@ run_suites '
   suite unit_skips sh -c "echo \"SKIP: no emulator\"; exit 77"
   suite unit_77_without_reason sh -c "exit 77"'
 out=$(cat "$work/out")
-[[ $(tail -n 1 <<<"$out") == "2 passed, 6 failed, 4 skipped" ]] || fail "wrong verdict: $(tail -n 1 <<<"$out")"
+[[ $(tail -n 1 <<<"$out") == "2 passed, 9 failed, 4 skipped" ]] || fail "wrong verdict: $(tail -n 1 <<<"$out")"
 [[ $(cat "$work/status") != 0 ]] || fail "status 0 although suites failed"
 [[ $(grep -c '^== ' <<<"$out") == 6 ]] || fail "not every suite ran"
-grep -qE '^   tests: 1 passed, 3 failed, 3 skipped \([0-9]+ s\)$' <<<"$out" ||
+grep -qE '^   tests: 1 passed, 6 failed, 3 skipped \([0-9]+ s\)$' <<<"$out" ||
   fail "the project's tests were not counted, or their suite's time not given"
 grep -qE '^   unit_passes: passed \([0-9]+ s\)$' <<<"$out" || fail "a unit suite's outcome does not give its time"
 for line in \
@@ -94,6 +121,20 @@ for pair in "  tests: fails|    expected 2, got 3" "  tests: Rows/Parse.Reads/0|
   grep -A 1 -xF -- "${pair%%|*}" <<<"$listed" | tail -n 1 | grep -qxF -- "${pair#*|}" ||
     fail "the list of failures does not show '${pair#*|}' under '${pair%%|*}'"
 done
+# The cause, whatever stands after it: a GoogleTest case's failure from its ": Failure" line on,
+# without GoogleTest's summary; any other output's last lines; at most 15 lines a test.
+under() {  # the lines listed under the failure that starts with $1
+  awk -v head="  $1" 'index($0, head) == 1 { on = 1; next } on && /^  [^ ]/ { on = 0 } on' <<<"$listed"
+}
+gtest=$(under "tests: Lines.Cut")
+[[ $(head -n 1 <<<"$gtest") == "    tests/lines_test.cpp:28: Failure" ]] && grep -qxF "      2" <<<"$gtest" ||
+  fail "the GoogleTest case's failure is not listed from its ': Failure' line: $gtest"
+if grep -qE 'FAILED|PASSED|=====' <<<"$gtest"; then fail "GoogleTest's summary is listed as the cause: $gtest"; fi
+long=$(under "tests: long_output")
+[[ $(tail -n 1 <<<"$long") == "    the cause, last" && $(wc -l <<<"$long") -le 15 ]] ||
+  fail "a long output's last lines, at most 15, are not listed: $long"
+[[ $(under "tests: Lines.Crashes") == "    about to crash" ]] ||
+  fail "a crashed case's last line is not listed alone, without the runner's: $(under "tests: Lines.Crashes")"
 grep -qE '^  tests: cannot_start' <<<"$out" || fail "a test that cannot start is not listed as failed"
 if grep -qF 'GetParam' <<<"$out"; then fail "a parameterised test is named with its value: $(grep -F GetParam <<<"$out")"; fi
 grep -qE '^  empty: ended with status [1-9]' <<<"$out" || fail "a suite with no test is not a failure"
@@ -182,7 +223,8 @@ set +e
 bash "$work/tree/tools/check" --only passes,nonesuch "$work/mixed.txt" >"$work/out" 2>&1 </dev/null
 status=$?
 set -e
-[[ $status == 2 && -s "$work/tree/build-check/fails.log" ]] && grep -qF "no suite 'nonesuch'" "$work/out" ||
+[[ $status == 2 && -s "$work/tree/build-check/fails.log" ]] && grep -qF "no suite 'nonesuch'" "$work/out" &&
+  [[ $(grep -E '^  [a-z]+$' "$work/out" | tr -d ' ' | tr '\n' ' ') == "passes fails skips " ]] ||
   fail "--only with an unknown name: status $status, logs kept: $(ls "$work/tree/build-check"), said: $(cat "$work/out")"
 printf 'slow sleep 3\nfast true\n' >"$work/timed.txt"
 check "$work/timed.txt"
@@ -192,5 +234,4 @@ check "$work/no-such-list.txt"
 [[ $(cat "$work/status") != 0 ]] || fail "tools/check without its list of suites: status 0"
 if grep -qE '^[0-9]+ passed, ' "$work/out"; then fail "tools/check without its list of suites gave a verdict"; fi
 
-((failures == 0)) || exit 1
-echo "verdict: each suite ran and each outcome was counted and listed as the suites reported it, by tools/check too"
+finish "verdict: each suite ran and each outcome was counted and listed as the suites reported it, by tools/check too"

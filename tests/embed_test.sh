@@ -19,13 +19,10 @@
 #   naming TARVIK_LIST, and never hangs; so are an unreadable file, a `~` no shell expanded, a
 #   list too large to embed, and a TARVIK_LIST_CHECK that is not exactly warn, error or off;
 # - the package step names the list, refuses one whose run stops unless
-#   TARVIK_PACKAGE_STOPPING_LIST is on, and says when the list was not checked.
-set -euo pipefail
+#   TARVIK_PACKAGE_STOPPING_LIST is on, whatever TARVIK_LIST_CHECK says once the build found the
+#   stop, says when the list was not checked, and leaves no earlier package behind a refusal.
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # A case that this machine cannot arrange is left out and named; the test then skips, never passes.
 left_out=()
 leave_out() { echo "left out: $*"; left_out+=("$*"); }
@@ -226,8 +223,8 @@ build_and_run "a relative path that starts with ~" "$good_out" '' 0
 
 # The one rule for a shown name, in script mode over a table: the C0 controls, DEL, the C1
 # controls and each byte outside valid UTF-8 (a stray continuation, a cut, overlong or surrogate
-# sequence, a code point above U+10FFFF) as \xNN; all other UTF-8, U+00A0 and four bytes included,
-# as it is. Rows: the name as printf writes it | as it is shown.
+# sequence, one continued by a lead byte, a code point above U+10FFFF) as \xNN; all other UTF-8,
+# U+00A0 and four bytes included, as it is. Rows: the name as printf writes it | as it is shown.
 printf 'include("%s/cmake/embed_list.cmake")\ntarvik_shown_path("${NAME}" shown)\nmessage("${shown}")\n' \
   "$source_dir" >"$work/shown.cmake"
 shown_rows=(
@@ -238,6 +235,9 @@ shown_rows=(
   'stray\x80x\xbf|stray\x80x\xbf'
   'cut\xc3|cut\xc3'
   'cut3\xe2\x82|cut3\xe2\x82'
+  'lead\xe2\x82\xe2x|lead\xe2\x82\xe2x'
+  'relead\xe2\x82\xe2\x82\xac|relead\xe2\x82'$'\xe2\x82\xac'
+  'fourlead\xf0\x9f\xf0\x9f\x98\x80|fourlead\xf0\x9f'$'\xf0\x9f\x98\x80'
   'overlong\xc0\xaf\xe0\x80\xaf|overlong\xc0\xaf\xe0\x80\xaf'
   'surrogate\xed\xa0\x80|surrogate\xed\xa0\x80'
   'above\xf4\x90\x80\x80|above\xf4\x90\x80\x80'
@@ -317,7 +317,8 @@ else
     -DTARVIK_TESTS=OFF -DTARVIK_BENCHMARKS=OFF -DTARVIK_LIST="$work/open/secret.txt"
 fi
 chmod 700 "$work"
-refused "a path starting with ~" "no shell expanded the '~' of '~/no-such-tarvik-list.txt', since CMake read it" \
+refused "a path starting with ~" \
+  "no shell expanded the '~' of '~/no-such-tarvik-list.txt', since CMake read it: write \$HOME (or the full path) instead" \
   cmake "${plain[@]}" "-DTARVIK_LIST=~/no-such-tarvik-list.txt"
 # The hint names the value as given, not the path it resolves to.
 mkdir "$work/tilde"
@@ -325,22 +326,32 @@ cd "$work/tilde"
 refused "a path of ~/../l.txt" "no shell expanded the '~' of '~/../l.txt'" cmake "${plain[@]}" "-DTARVIK_LIST=~/../l.txt"
 cd - >/dev/null
 # A path that CMake's cache cannot keep whole, a line feed or a carriage return in it, is refused
-# with nothing embedded; the cache keeps no cut path, so a later run of CMake in the build folder
-# refuses it again rather than embed the file that the cut path names, which exists here.
+# with nothing embedded, whether given so or resolved so from the folder where configuring
+# started; the cache keeps no cut path, so a later run of CMake in the build folder refuses it
+# again rather than embed the file that the cut path names, which exists here. Rows: the bad
+# byte | where configuring starts, under $work | the value given.
 printf '1\n4\n' >"$work/cut"
-for bad in $'\n' $'\r'; do
-  printf '1\n2\n3\n6\n' >"$work/cut${bad}x.txt"
-  refused "a path with $(printf '%q' "$bad")" "TARVIK_LIST must not hold a line feed or a carriage return" \
-    cmake "${plain[@]}" "-DTARVIK_LIST=$work/cut${bad}x.txt"
-  [[ ! -e "$work/refused/generated/list.txt" ]] || fail "the path with $(printf '%q' "$bad") was embedded"
-  ! grep -qxF "TARVIK_LIST:STRING=$work/cut" "$work/refused/CMakeCache.txt" || fail "the cache keeps the cut path"
+cut_rows=($'\n|.|cut\nx/l.txt' $'\r|.|cut\rx/l.txt' $'\n|cut\nx|l.txt' $'\r|cut\rx|l.txt')
+for row in "${cut_rows[@]}"; do
+  IFS='|' read -r -d '' bad from given <<<"$row" || true
+  given=${given%$'\n'}
+  what="$(printf '%q' "$given") from $(printf '%q' "$from")"
+  mkdir -p "$work/cut${bad}x"
+  printf '1\n2\n3\n6\n' >"$work/cut${bad}x/l.txt"
+  cd "$work/$from"
+  refused "$what" "TARVIK_LIST must not hold a line feed or a carriage return" cmake "${plain[@]}" "-DTARVIK_LIST=$given"
+  cd - >/dev/null
+  [[ -e "$work/refused/CMakeCache.txt" ]] || { fail "$what: no cache was written"; continue; }
+  [[ ! -e "$work/refused/generated/list.txt" ]] || fail "$what was embedded"
+  ! grep -qxF "TARVIK_LIST:STRING=$work/cut" "$work/refused/CMakeCache.txt" || fail "$what: the cache keeps the cut path"
+  ! grep -q "contained a newline" "$work/configure.log" || fail "$what: CMake cut the path: $(cat "$work/configure.log")"
   if cmake "$work/refused" >"$work/configure.log" 2>&1; then
-    fail "a run of CMake after the refused path $(printf '%q' "$bad") went on: $(cat "$work/configure.log")"
+    fail "a run of CMake after the refused $what went on: $(cat "$work/configure.log")"
   fi
-  [[ ! -e "$work/refused/generated/list.txt" ]] || fail "the run after the refused path embedded a list"
+  [[ ! -e "$work/refused/generated/list.txt" ]] || fail "the run after the refused $what embedded a list"
   cmake "$work/refused" -DTARVIK_LIST="$work/cut" >"$work/configure.log" 2>&1 ||
-    fail "another value after the refused one was not taken: $(cat "$work/configure.log")"
-  rm -rf "$work/refused" "$work/cut${bad}x.txt"
+    fail "another value after the refused $what was not taken: $(cat "$work/configure.log")"
+  rm -rf "$work/refused" "$work/cut${bad}x"
 done
 truncate -s 3G "$work/huge.txt"
 refused "a list of 3 GiB" "TARVIK_LIST names a list of 3221225472 bytes, '$work/huge.txt', too large to embed" \
@@ -510,9 +521,11 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && comman
   printf '1\n5\n' >"$lists/stops.txt"
   sequences=(
     "configure good warn OFF; build; package completes; configure stops off OFF; build; package unchecked; configure stops warn OFF; package first; build; package refuses"
-    "configure good warn OFF; build; configure other warn OFF; package first; build; package completes"
+    "configure good warn OFF; build; package completes; configure other warn OFF; package first; build; package completes"
     "configure good warn OFF; build; edit good; package first; build; package completes"
     "configure stops warn ON; build; package stops; configure stops warn OFF; package refuses; configure good off OFF; package first; build; package unchecked"
+    "configure stops warn OFF; build; configure stops off OFF; package refuses; build; package refuses; edit stops; build; package unchecked"
+    "configure good error OFF; build; package completes; configure good off OFF; build; package completes"
   )
   for sequence in "${sequences[@]}"; do
     rm -rf "$work/package"
@@ -526,7 +539,7 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && comman
             "-DTARVIK_LIST=$lists/$what.txt" "-DTARVIK_LIST_CHECK=$check" "-DTARVIK_PACKAGE_STOPPING_LIST=$stopping" \
             >"$work/configure.log" 2>&1 || { fail "$sequence: $step: $(cat "$work/configure.log")"; break; }
           ;;
-        edit) printf '1\n2\n3\n4\n7\n' >"$lists/$what.txt" ;;
+        edit) printf '1\n2\n3\n4\n7\n' >"$lists/$what.txt"; [[ $what != stops ]] || echo 12 >>"$lists/$what.txt" ;;
         build) cmake --build "$work/package" >"$work/build.log" 2>&1 || { fail "$sequence: $step: $(cat "$work/build.log")"; break; } ;;
         package)
           set +e
@@ -544,6 +557,8 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && comman
             ((packaged != 0)) || fail "$sequence: $step: cpack packaged: $(cat "$work/package.log")"
             [[ $what == refuses ]] || said "$work/package.log" "build the program first" ||
               fail "$sequence: $step: the refusal does not say to build first: $(cat "$work/package.log")"
+            ! compgen -G "$work/package/tarvik_*.deb" >/dev/null ||
+              fail "$sequence: $step: the refusal left an earlier package where the install line takes it"
           elif ((packaged != 0)); then
             fail "$sequence: $step: cpack failed: $(cat "$work/package.log")"
           fi
@@ -563,7 +578,6 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null && comman
             ((ran == 0)) || [[ $configured_stopping == ON || $configured_check == off ]] ||
               fail "$sequence: $step: a program whose run stops was packaged"
           fi
-          rm -f "$work/package/"*.deb
           ;;
       esac
     done

@@ -5,17 +5,13 @@
 # also with a CXX that is a full path or carries flags; and otherwise install exactly the missing
 # packages and check them again.
 # Usage: install_deps_test.sh SOURCE-DIR
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 script="$1/tools/install-deps"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A PATH holding only what the script itself uses, and the compilers for the header checks.
 mkdir "$work/bin"
 for tool in bash dirname grep cut sort tr id cat c++ clang++-14; do
-  path=$(command -v "$tool") || { echo "SKIP: $tool is not installed"; exit 77; }
+  path=$(command -v "$tool") || skip "$tool is not installed"
   ln -s "$path" "$work/bin/$tool"
 done
 # An apt-get that records its calls and "installs" fake-tools by making its command.
@@ -93,5 +89,4 @@ grep -qxF "apt-get install -y -qq fake-headers fake-library fake-runtime fake-to
 grep -qF "still missing after installing" <<<"$out" || fail "no word of what is still missing: $out"
 if grep -q 'tarvik-test-tool' <<<"$out"; then fail "the command that was installed is still named missing"; fi
 
-((failures == 0)) || exit 1
-echo "install-deps: names what is missing with its package, and installs only that, only when it may"
+finish "install-deps: names what is missing with its package, and installs only that, only when it may"

@@ -2,10 +2,9 @@
 # Installs into a scratch prefix and checks the layout, that the installed program runs, and
 # that the manual page renders without a warning.
 # A cross build's programs are run through the command in TARVIK_EMULATOR.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 build_dir=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+prefix=$work
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 for f in bin/tarvik share/man/man1/tarvik.1.gz share/doc/tarvik/copyright share/doc/tarvik/changelog.gz; do
   [[ -f "$prefix/$f" ]] || { echo "missing after install: $f"; exit 1; }
@@ -17,10 +16,7 @@ built=$(${TARVIK_EMULATOR:-} "$build_dir/tarvik" 2>&1; echo "status=$?")
 set -e
 [[ "$installed" == "$built" && $(wc -l <<<"$built") -ge 3 ]] ||
   { echo "the installed tarvik answered '$installed', the built one '$built'"; exit 1; }
-if ! command -v groff >/dev/null; then
-  echo "SKIP: groff is not installed, the manual page was not rendered"
-  exit 77
-fi
+command -v groff >/dev/null || skip "groff is not installed, the manual page was not rendered"
 page="$prefix/share/man/man1/tarvik.1.gz"
 warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
 [[ -z "$warnings" ]] || { echo "groff warnings:"; echo "$warnings"; exit 1; }

@@ -3,11 +3,9 @@
 # even on a machine whose dpkg has that architecture added: a stand-in dpkg that lists every
 # architecture as foreign shows the machine CI met.
 # Usage: package_skip_test.sh SOURCE-DIR
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-command -v dpkg-query >/dev/null || { echo "SKIP: dpkg-query is not installed"; exit 77; }
+command -v dpkg-query >/dev/null || skip "dpkg-query is not installed"
 # An architecture whose C library is not installed here, of those the project builds for.
 arch=""
 for candidate in arm64 armhf riscv64 ppc64el ppc64 s390x mips64el; do
@@ -16,7 +14,7 @@ for candidate in arm64 armhf riscv64 ppc64el ppc64 s390x mips64el; do
     break
   fi
 done
-[[ -n "$arch" ]] || { echo "SKIP: every target's C library is installed here"; exit 77; }
+[[ -n "$arch" ]] || skip "every target's C library is installed here"
 mkdir "$work/bin"
 printf '#!/bin/sh\n[ "$1" = --print-foreign-architectures ] && { echo %s; exit 0; }\nexec "%s" "$@"\n' \
   "$arch" "$(command -v dpkg)" >"$work/bin/dpkg"

@@ -4,14 +4,13 @@
 # warnings are listed in the README with their reasons).
 # Usage: package_test.sh BUILD-DIR SOURCE-DIR VERSION SANITIZED ARCHITECTURE
 # A cross build's programs are run through the command in TARVIK_EMULATOR.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 build_dir=$1
 source_dir=$2
 version=$3
 sanitized=$4
 arch=$5
 emulator=${TARVIK_EMULATOR:-}
-skip() { echo "SKIP: $*"; exit 77; }
 [[ "$sanitized" == 0 ]] || skip "a sanitizer build is not what the package ships"
 for tool in cpack dpkg dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -24,10 +23,6 @@ done
 if [[ $(dpkg-query -W -f='${db:Status-Status}' "libc6:$arch" 2>/dev/null) != installed ]]; then
   skip "dpkg-shlibdeps needs the $arch C library's package, libc6:$arch, which is not installed"
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cpack -G DEB -B "$work" --config "$build_dir/CPackConfig.cmake" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
 package="$work/tarvik_${version}_${arch}.deb"

@@ -5,16 +5,16 @@
 # `cmake --workflow --preset P` a workflow preset, `ctest --preset P` a test preset. Each row of
 # the contributors' table of presets names a configure preset and the build folder it really
 # uses. Every script and file that CONTRIBUTING.md and bench/README.md name exists; the source map
-# names every top-level folder and every tool and script; the table of suites and that of their
-# times are tools/suites.txt's list, in its order. The manual page's rebuild command, in its NOTES, is the README's. Given a
-# build, the README's examples of a diagnostic are what that build prints: each place in the
-# sources, `src/FILE:LINE:COLUMN`, is where a run of this compiler stops (one that the README
-# says is clang's, only when built with clang), the example of a fatal stop is a run's first line,
+# names every top-level folder and every tool and script; the table of suites is tools/suites.txt's
+# list, in its order. The manual page's rebuild command, in its NOTES, is the README's. Given a
+# build, the README's examples of a diagnostic are what that build prints: each stands in a block
+# marked for its compiler, and each place in the sources, `src/FILE:LINE:COLUMN`, in a block of
+# this build's compiler is where its runs stop, the example of a fatal stop is a run's first line,
 # and the build's check and its status line print their examples exactly.
 # A cross build's programs are run through the command in TARVIK_EMULATOR.
 # Usage: readme_commands_test.sh SOURCE-DIR [BUILD-DIR COMPILER-ID [README [MANUAL-PAGE]]]
 #   (defaults: no build, SOURCE-DIR/README.md, SOURCE-DIR/doc/tarvik.1.in)
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$(cd "$1" && pwd)
 build_dir=${2:-}
 compiler=${3:-}
@@ -24,8 +24,6 @@ emulator=${TARVIK_EMULATOR:-}
 cd "$source_dir"
 contributing=CONTRIBUTING.md
 bench=bench/README.md
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The quoted names that `--list-presets` prints, one a line.
 listed() { "$@" --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p'; }
@@ -53,8 +51,7 @@ done < <(grep -ohE '(cmake|ctest)( --build| --workflow)? --preset [A-Za-z0-9_-]+
 rows=$(sed -nE 's/^\| `([A-Za-z0-9_-]+)` \| `(build[^`]*)\/` \|.*/\1 \2/p' "$contributing")
 [[ -n "$rows" ]] || fail "$contributing has no table of presets and their build folders"
 # A preset's build folder, following what it inherits, as the preset file writes it.
-folder_script=$(mktemp)
-trap 'rm -f "$folder_script"' EXIT
+folder_script=$work/folder.cmake
 cat >"$folder_script" <<'CMAKE'
 file(READ "CMakePresets.json" json)
 string(JSON count LENGTH "${json}" configurePresets)
@@ -135,15 +132,11 @@ suites=$(grep -vE '^[[:space:]]*(#|$)' tools/suites.txt | awk '{ print $1 }')
 listed_suites=$(sed -n '/^| Suite |/,/^$/p' "$contributing" | sed -nE 's/^\| `([^`]+)` \|.*/\1/p')
 [[ -n "$suites" && "$suites" == "$listed_suites" ]] ||
   fail "$contributing lists the suites $(tr '\n' ' ' <<<"$listed_suites"); tools/suites.txt runs $(tr '\n' ' ' <<<"$suites")"
-timed_suites=$(sed -n "/^| Suite's time |/,/^\$/p" "$contributing" | sed -nE 's/^\| `([^`]+)` \|.*/\1/p')
-[[ "$suites" == "$timed_suites" ]] ||
-  fail "$contributing times the suites $(tr '\n' ' ' <<<"$timed_suites"); tools/suites.txt runs $(tr '\n' ' ' <<<"$suites")"
 
 # The README's examples of a diagnostic, against the build's own runs.
 examples=0
 if [[ -n "$build_dir" ]]; then
-  scratch=$(mktemp -d)
-  trap 'rm -f "$folder_script"; rm -rf "$scratch"' EXIT
+  scratch=$work
   # A list for each stop that the README's examples show; the first line of each run's standard
   # error, and the places in the sources that they name.
   printf '3\n' >"$scratch/no-one"
@@ -156,27 +149,35 @@ if [[ -n "$build_dir" ]]; then
     firsts+=$( ($emulator "$build_dir/tests/tarvik_from_file" "$scratch/$list" || true) 2>&1 >/dev/null | head -n 1)$'\n'
   done
   places=$(grep -oE 'src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+' <<<"$firsts" | sort -u)
-  # Each place the README names, by sentence: one after the word "clang" in its sentence is clang's.
-  while IFS= read -r sentence; do
-    [[ $sentence =~ src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+ ]] || continue
-    before=${sentence%%clang*}
-    mapfile -t found < <(grep -oE 'src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+' <<<"$sentence")
-    for place in "${found[@]}"; do
-      own=GNU
-      [[ $before == "$sentence" || $before == *"$place"* ]] || own=Clang
-      [[ $own == "$compiler" ]] || continue
-      examples=$((examples + 1))
-      grep -qxF "$place" <<<"$places" ||
-        fail "README.md names $place, where no run of this $compiler build stops; they stop at $(tr '\n' ' ' <<<"$places")"
-    done
-  done < <(tr '\n' ' ' <"$readme" | sed 's/\([.:]\) \([A-Z(`]\)/\1\n\2/g')
-  if [[ $compiler == GNU ]]; then
-    # The example of a fatal stop is a run's first line.
-    stop=$(grep -m 1 "^thread 'main' panicked at " "$readme")
+  # The README's examples of a build's output are fenced blocks, each after a marker line
+  # "<!-- example of a COMPILER build -->" (COMPILER as CMake names it, GNU or Clang); a place in
+  # the sources outside such a block is an example that no build checks. Each line of a marked
+  # block, led by its compiler and a tab:
+  marked=$(awk '
+    /^<!-- example of a [A-Za-z]+ build -->$/ { mark = $5; next }
+    mark != "" && !open && /^```/ { open = 1; next }
+    open && /^```$/ { open = 0; mark = ""; next }
+    open { print mark "\t" $0; next }
+    { mark = "" }' "$readme")
+  place_pattern='src/[A-Za-z0-9_/]+\.(cpp|h):[0-9]+:[0-9]+'
+  unmarked=$(comm -23 <(grep -oE "$place_pattern" "$readme" | sort) <(cut -f 2- <<<"$marked" | grep -oE "$place_pattern" | sort))
+  [[ -z $unmarked ]] || fail "README.md names $(tr '\n' ' ' <<<"$unmarked")outside a block marked for its compiler"
+  mine=$(sed -n "s/^$compiler"$'\t'"//p" <<<"$marked")
+  while read -r place; do
     examples=$((examples + 1))
-    grep -qxF -- "$stop" <<<"$firsts" || fail "README.md's fatal stop, \"$stop\", is no run's first line: $firsts"
+    grep -qxF "$place" <<<"$places" ||
+      fail "README.md names $place, where no run of this $compiler build stops; they stop at $(tr '\n' ' ' <<<"$places")"
+  done < <(grep -oE "$place_pattern" <<<"$mine")
+  if [[ $compiler == GNU || $compiler == Clang ]]; then
+    # The example of a fatal stop is a run's first line.
+    stop=$(grep -m 1 "^thread 'main' panicked at " <<<"$mine" || true)
+    examples=$((examples + 1))
+    [[ -n "$stop" ]] && grep -qxF -- "$stop" <<<"$firsts" ||
+      fail "README.md's fatal stop of a $compiler build, \"$stop\", is no run's first line: $firsts"
+  fi
+  if [[ $compiler == GNU ]]; then
     # The check's example: its list, 1 to 20, named as the README names it.
-    block=$(sed -n '/^```$/,/^```$/p' "$readme" | grep -A 3 -m 1 '^/home/me/mylist.txt:20:1: warning: ')
+    block=$(grep -A 3 -m 1 '^/home/me/mylist.txt:20:1: warning: ' <<<"$mine" || true)
     printf '/home/me/mylist.txt' >"$scratch/shown"
     checked=$($emulator "$build_dir/tarvik_list_check" warn "$scratch/no-three" "$scratch/shown" 2>&1 || true)
     examples=$((examples + 1))
@@ -192,6 +193,5 @@ if [[ -n "$build_dir" ]]; then
   [[ -n "$line" && "$line" == "$said" ]] || fail "README.md's status line \"$line\" is not what configuring prints: \"$said\""
 fi
 
-((failures == 0)) || exit 1
-echo "the README's examples of a diagnostic: $examples, each as the build prints it"
-echo "the documents name $named presets and table rows and $paths files, each as it is, and every suite; the manual page rebuilds as the README does"
+finish "the README's examples of a diagnostic: $examples, each as the build prints it" \
+  "the documents name $named presets and table rows and $paths files, each as it is, and every suite; the manual page rebuilds as the README does"

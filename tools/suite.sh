@@ -6,8 +6,8 @@
 #                            (tools/preset-tests does), each test in it is one unit; otherwise
 #                            COMMAND is one unit, skipped when it exits 77 and says why on a line
 #                            "SKIP: REASON".
-#   verdict                  lists each skipped test with its reason and each failure with the last
-#                            five lines of its output, ends with the line
+#   verdict                  lists each skipped test with its reason and each failure with the lines
+#                            of its output that say why (see `cause`), ends with the line
 #                            "N passed, M failed, K skipped" and returns non-zero if M > 0.
 #
 # The caller runs without `set -e`: a failing suite must not end the list.
@@ -72,19 +72,33 @@ junit_results() {
   ' "$1"
 }
 
-# The output of one failed test in a JUnit file, its last 40 lines.
+# The output of one failed test in a JUnit file.
 junit_output() {
   awk -v wanted="$2" '
     /^[ \t]*<testcase / { match($0, / name="[^"]*"/); name = substr($0, RSTART + 7, RLENGTH - 8); next }
     /<\/testcase>/ { name = ""; next }
     name == wanted && !/^[ \t]*<(skipped|failure) / { sub(/^[ \t]*<system-out>/, ""); sub(/<\/system-out>$/, ""); print }
-  ' "$1" | sed -e 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' | tail -n 40
+  ' "$1" | sed -e 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g'
 }
 
-# Standard input's last five lines that are not blank, each indented under a failure's line, led
-# by a line feed: the cause of a failure, on screen where the verdict lists it.
-last_lines() {
-  sed '/^[[:space:]]*$/d' | tail -n 5 | sed 's/^/    /' | sed '1s/^/\n/' | tr -d '\r'
+# The lines of a runner's own summary, which name a failure but never say why: GoogleTest's
+# bracketed progress and totals, and CTest's.
+runner_summary='^(\[(==========|----------|  PASSED  |  FAILED  |  SKIPPED | RUN      |       OK )\]|Running main\(\) from |Note: Google Test filter|YOU HAVE [0-9]+ DISABLED|[[:space:]]*[0-9]+ FAILED TESTS?$|Test project |[[:space:]]*Start +[0-9]+: |[[:space:]]*[0-9]+/[0-9]+ Test +#|[0-9]+% tests passed|Total Test time|The following tests FAILED:|[[:space:]]+[0-9]+ - .* \([A-Za-z ]+\)$|Errors while running CTest|Output from these tests are in: |Use "--rerun-failed)'
+
+# What says why a test failed, from its output on standard input, at most 15 lines, each indented
+# under the failure's line in the verdict's list and led by a line feed, so that the cause stays on
+# screen: for a GoogleTest case its failures, from the first line that ends in ": Failure" on; for
+# a case that crashed or timed out before one, and for any other test, its last lines. Blank lines
+# and the runners' summaries are left out.
+cause() {
+  tr -d '\r' | sed '/^[[:space:]]*$/d' | { grep -vE "$runner_summary" || true; } |
+    awk '
+      { line[NR] = $0 }
+      !from && /: Failure$/ { from = NR }
+      END {
+        first = from ? from : (NR > 15 ? NR - 14 : 1)
+        for (n = first; n <= NR && n < first + 15; n++) print line[n]
+      }' | sed 's/^/    /' | sed '1s/^/\n/'
 }
 
 suite() {
@@ -108,8 +122,8 @@ suite() {
         passed) p=$((p + 1)) ;;
         failed)
           f=$((f + 1))
-          fail_lines+=("$name: $shown${reason:+ ($reason)}$(junit_output "$TARVIK_JUNIT" "$test" | last_lines)")
-          [[ "${TARVIK_CHECK_VERBOSE:-0}" == 1 ]] || junit_output "$TARVIK_JUNIT" "$test" | sed '/^[[:space:]]*$/d; s/^/    /'
+          fail_lines+=("$name: $shown${reason:+ ($reason)}$(junit_output "$TARVIK_JUNIT" "$test" | cause)")
+          [[ "${TARVIK_CHECK_VERBOSE:-0}" == 1 ]] || junit_output "$TARVIK_JUNIT" "$test" | tail -n 40 | sed '/^[[:space:]]*$/d; s/^/    /'
           ;;
         skipped)
           s=$((s + 1))
@@ -120,7 +134,7 @@ suite() {
     # CTest can fail with no failing test in its file: no test at all, or a test preset error.
     if ((status != 0 && f == 0)); then
       f=1
-      fail_lines+=("$name: ended with status $status though no test in it failed; see $log$(last_lines <"$log")")
+      fail_lines+=("$name: ended with status $status though no test in it failed; see $log$(cause <"$log")")
     fi
   elif ((status == 0)); then
     p=1
@@ -129,7 +143,7 @@ suite() {
     skip_lines+=("$name: $reason")
   else
     f=1
-    fail_lines+=("$name: exit status $status; see $log$(last_lines <"$log")")
+    fail_lines+=("$name: exit status $status; see $log$(cause <"$log")")
     [[ "${TARVIK_CHECK_VERBOSE:-0}" == 1 ]] || tail -n 40 "$log" | sed 's/^/    /'
   fi
   passed=$((passed + p))
