@@ -68,3 +68,26 @@ best() {
   done
   echo "$best"
 }
+
+# instructions PROGRAM: a whole run's instructions, from callgrind.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/stdout "$1" 2>/dev/null | sed -n 's/^summary: //p'
+}
+
+# side_by_side A B RUNS CPU: A and B run in turn, pinned to CPU, so that both see the same state of
+# the machine, after one warm-up run each; prints the median of the RUNS ratios B / A, with A's and
+# B's times in milliseconds in that run.
+side_by_side() {
+  local i t0 t1 t2
+  taskset -c "$4" "$1" >/dev/null
+  taskset -c "$4" "$2" >/dev/null
+  for ((i = 0; i < $3; ++i)); do
+    t0=$EPOCHREALTIME
+    taskset -c "$4" "$1" >/dev/null
+    t1=$EPOCHREALTIME
+    taskset -c "$4" "$2" >/dev/null
+    t2=$EPOCHREALTIME
+    echo "$t0 $t1 $t2"
+  done | awk '{ a = $2 - $1; b = $3 - $2; print b / a, a * 1000, b * 1000 }' | sort -n |
+    awk '{ r[NR] = $1; a[NR] = $2; b[NR] = $3 } END { m = int((NR + 1) / 2); print r[m], a[m], b[m] }'
+}

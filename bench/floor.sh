@@ -26,28 +26,12 @@ if ! cmp -s <("$tarvik") <("$floor"); then
   exit 1
 fi
 
-# instructions PROGRAM: a whole run's instructions, from callgrind.
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/stdout "$1" 2>/dev/null | sed -n 's/^summary: //p'
-}
 awk -v t="$(instructions "$tarvik")" -v f="$(instructions "$floor")" -v n="$n" 'BEGIN {
   printf "instructions per value: tarvik %.2f, floor %.2f, tarvik / floor = %.3f (target: at most 1.25 at 10^6 values)\n",
          t / n, f / n, t / f }'
-
-# Interleaved, so that both see the same state of the machine; one warm-up run each.
-taskset -c "$cpu" "$tarvik" >/dev/null
-taskset -c "$cpu" "$floor" >/dev/null
-for ((i = 0; i < runs; ++i)); do
-  a=$EPOCHREALTIME
-  taskset -c "$cpu" "$tarvik" >/dev/null
-  b=$EPOCHREALTIME
-  taskset -c "$cpu" "$floor" >/dev/null
-  c=$EPOCHREALTIME
-  echo "$a $b $c"
-done | awk '{ t = $2 - $1; f = $3 - $2; print t / f, t * 1000, f * 1000 }' | sort -n |
-  awk -v runs="$runs" '{ r[NR] = $1; t[NR] = $2; f[NR] = $3 }
-    END { m = int((NR + 1) / 2)
-          printf "median of %d runs: tarvik / floor = %.3f (tarvik %.1f ms, floor %.1f ms; reported, no target)\n",
-                 runs, r[m], t[m], f[m] }'
+# The floor is B: the ratio printed is tarvik's time over the floor's.
+read -r ratio tf tt < <(side_by_side "$floor" "$tarvik" "$runs" "$cpu")
+awk -v r="$ratio" -v t="$tt" -v f="$tf" -v runs="$runs" 'BEGIN {
+  printf "median of %d runs: tarvik / floor = %.3f (tarvik %.1f ms, floor %.1f ms; reported, no target)\n", runs, r, t, f }'
 
 echo "peak resident: $(peak_kib "$tarvik") KiB (target: $memory_target = $(memory_target_kib "$list" "$n") KiB)"

@@ -51,27 +51,11 @@ if ! cmp -s <("$a") <("$b"); then
   exit 1
 fi
 
-# instructions PROGRAM: a whole run's instructions per value, from callgrind.
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/stdout "$1" 2>/dev/null |
-    sed -n 's/^summary: //p' | awk -v n="$n" '{ printf "%.2f", $1 / n }'
-}
 ia=$(instructions "$a")
 ib=$(instructions "$b")
-awk -v a="$ia" -v b="$ib" 'BEGIN { printf "instructions per value: A %.2f, B %.2f, B / A = %.3f\n", a, b, b / a }'
-
-# Interleaved, so that both see the same state of the machine; one warm-up run each.
-taskset -c "$cpu" "$a" >/dev/null
-taskset -c "$cpu" "$b" >/dev/null
-for ((i = 0; i < runs; ++i)); do
-  t0=$EPOCHREALTIME
-  taskset -c "$cpu" "$a" >/dev/null
-  t1=$EPOCHREALTIME
-  taskset -c "$cpu" "$b" >/dev/null
-  t2=$EPOCHREALTIME
-  echo "$t0 $t1 $t2"
-done | awk '{ a = $2 - $1; b = $3 - $2; print b / a, a * 1000, b * 1000 }' | sort -n |
-  awk -v runs="$runs" '{ r[NR] = $1; a[NR] = $2; b[NR] = $3 }
-    END { m = int((NR + 1) / 2)
-          printf "median of %d runs: B / A = %.3f (A %.2f ms, B %.2f ms)\n", runs, r[m], a[m], b[m] }'
+awk -v a="$ia" -v b="$ib" -v n="$n" 'BEGIN {
+  printf "instructions per value: A %.2f, B %.2f, B / A = %.3f\n", a / n, b / n, b / a }'
+read -r ratio ta tb < <(side_by_side "$a" "$b" "$runs" "$cpu")
+awk -v r="$ratio" -v a="$ta" -v b="$tb" -v runs="$runs" 'BEGIN {
+  printf "median of %d runs: B / A = %.3f (A %.2f ms, B %.2f ms)\n", runs, r, a, b }'
 echo "peak resident: A $(peak_kib "$a") KiB, B $(peak_kib "$b") KiB (target: $memory_target = $(memory_target_kib "$list" "$n") KiB)"
