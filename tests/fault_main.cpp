@@ -381,28 +381,66 @@ void overflow_under_timer() {
 // (under an x86-64 kernel) and 4.6 KiB on arm64: 512 bytes leave none of them room.
 constexpr std::uintptr_t room_below_the_signal = 512;
 
-// Recurses until the stack pointer lies less than that room above `lowest`, the lowest address the
-// stack may grow to, then raises a handled signal: its frame, a few kilobytes, cannot be pushed
-// there, and the kernel forces a SIGSEGV that names no address.
-[[gnu::noinline]] void signal_at_the_limit(std::uintptr_t lowest) {
+// The lowest address the stack may grow to, and whom the signal is sent to, known before the
+// recursion: a call through the dynamic loader's lazy binding at the limit would overflow by itself.
+struct Limit {
+  std::uintptr_t lowest;
+  long pid, tid;
+};
+
+// Sends SIGUSR1 to the limit's thread with the stack pointer 64 bytes below the limit, 16-byte
+// aligned, and nothing written there: where a prologue leaves it between lowering the stack
+// pointer over a page the stack has not grown to and its first store in that page, so that a
+// timer's signal arriving then finds the stack pointer below the stack's mapping. The system call
+// pushes nothing, and the stack pointer is put back if the signal's frame fits after all.
+void signal_from_below_the_limit([[maybe_unused]] const Limit& limit) {
+#if defined(__x86_64__)
+  const std::uintptr_t sp = (limit.lowest - 64) & ~std::uintptr_t{15};
+  long result = SYS_tgkill;
+  asm volatile(
+      "mov %%rsp, %%r12\n\t"
+      "mov %[sp], %%rsp\n\t"
+      "syscall\n\t"
+      "mov %%r12, %%rsp"
+      : "+a"(result)
+      : [sp] "r"(sp), "D"(limit.pid), "S"(limit.tid), "d"(static_cast<long>(SIGUSR1))
+      : "rcx", "r11", "r12", "memory", "cc");
+#endif
+}
+
+// Where the signal at the stack's limit is sent from: inside the room left above the limit, by
+// raise(3), or from a stack pointer just below the limit, with nothing pushed in between.
+enum class SignalFrom { room, below };
+
+// Recurses until the stack pointer lies less than that room above the limit's lowest address,
+// then sends a handled signal: its frame, a few kilobytes, cannot be pushed there, and the kernel
+// forces a SIGSEGV that names no address.
+template <SignalFrom From>
+[[gnu::noinline]] void signal_at_the_limit(const Limit& limit) {
   volatile unsigned char frame[64];
   asm volatile("" : : "r"(frame) : "memory");
-  if (reinterpret_cast<std::uintptr_t>(frame) - lowest < room_below_the_signal) {
-    raise(SIGUSR1);
+  if (reinterpret_cast<std::uintptr_t>(frame) - limit.lowest < room_below_the_signal) {
+    if (From == SignalFrom::below) signal_from_below_the_limit(limit);
+    if (From == SignalFrom::room) raise(SIGUSR1);
     return;
   }
-  signal_at_the_limit(lowest);
+  signal_at_the_limit<From>(limit);
   frame[0] = 0;
 }
 
+template <SignalFrom From>
 void overflow_by_signal_frame() {
+#if !defined(__x86_64__)
+  if (From == SignalFrom::below)
+    cannot("send a signal from below the stack's limit", "the row moves the stack pointer in x86-64 assembly");
+#endif
   struct sigaction tick {};
   tick.sa_handler = on_tick;
   rlimit limit{};
   if (sigaction(SIGUSR1, &tick, nullptr) != 0 || getrlimit(RLIMIT_STACK, &limit) != 0) cannot("handle SIGUSR1");
   if (limit.rlim_cur == RLIM_INFINITY) cannot("find the stack's limit", "the stack size is unlimited");
   raise(0);  // Binds raise now: the dynamic loader's lazy binding would overflow the stack by itself.
-  signal_at_the_limit(stack_mapping().end - limit.rlim_cur);
+  signal_at_the_limit<From>(Limit{stack_mapping().end - limit.rlim_cur, getpid(), gettid()});
   // The stack had room after all, as under an emulator that places its guest's signal frames
   // itself: the row tested nothing.
   cannot("exhaust the stack for a signal's frame", "the signal's frame fit below the stack's limit");
@@ -579,7 +617,10 @@ const Row rows[] = {
      .refused_where = no_namespaces},
     {.name = "stack-grows", .body = say_whether_the_stack_grows, .ends = ""},
     {.name = "overflow-under-timer", .body = overflow_under_timer, .runs = 20},
-    {.name = "overflow-by-signal-frame", .body = overflow_by_signal_frame},
+    {.name = "overflow-by-signal-frame", .body = overflow_by_signal_frame<SignalFrom::room>},
+    {.name = "overflow-by-signal-frame-below-the-limit",
+     .body = overflow_by_signal_frame<SignalFrom::below>,
+     .refused_where = "on every processor but x86-64, the only one whose stack pointer the row moves"},
     {.name = "overflow-bus-in-handler", .body = overflow_with_bus_in_handler, .runs = 20},
     {.name = "overflow-split-madvise",
      .body = overflow_split_stack<Split::madvise>,
