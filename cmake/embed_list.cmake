@@ -213,8 +213,9 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   #            the list it embeds;
   #   verdict: -DCOPY=... -DSHOWN_FILE=... -DCHECKED=... -DVERDICT=..., after the check, the
   #            checker's verdict in CHECKED sealed with the record of the list it checked;
-  #   remind:  -DSHOWN_FILE=... -DVERDICT=..., at every build with warnings, one line while the
-  #            sealed verdict says that the run stops or aborts.
+  #   remind:  -DSHOWN_FILE=... -DVERDICT=... -DREMINDED=..., at every build with warnings, one line
+  #            while the sealed verdict says that the run stops or aborts, unless the check sealed
+  #            it since the last reminder: that build's check has said where and why already.
   if(STEP STREQUAL "copy")
     file(READ "${PATH_FILE}" list)
     tarvik_copy_list("${list}" "${COPY}" changed ${LIMIT} "${list}")
@@ -234,7 +235,12 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   elseif(STEP STREQUAL "remind")
     # The seal's two lines, then the verdict and its detail.
     file(READ "${VERDICT}" verdict)
-    if(verdict MATCHES "^[^\n]*\n[^\n]*\n(stops|aborts)\n([^\n]*)\n")
+    set(just_checked FALSE)
+    if(NOT EXISTS "${REMINDED}" OR "${VERDICT}" IS_NEWER_THAN "${REMINDED}")
+      set(just_checked TRUE)
+    endif()
+    file(TOUCH "${REMINDED}")
+    if(NOT just_checked AND verdict MATCHES "^[^\n]*\n[^\n]*\n(stops|aborts)\n([^\n]*)\n")
       file(READ "${SHOWN_FILE}" shown)
       set(ends "stops: ${CMAKE_MATCH_2}, exit status 101")
       if(CMAKE_MATCH_1 STREQUAL "aborts")
@@ -410,7 +416,7 @@ function(tarvik_check_list checker target)
   if(mode STREQUAL "warn")
     add_custom_target(tarvik_list_reminded
       COMMAND "${CMAKE_COMMAND}" -DSTEP=remind "-DSHOWN_FILE=${TARVIK_LIST_SHOWN_FILE}" "-DVERDICT=${verdict}"
-              -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+              "-DREMINDED=${folder}/list-reminded" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
       COMMENT "Looking up the list's verdict"
       VERBATIM)
     add_dependencies(tarvik_list_reminded tarvik_list_checked)

@@ -142,8 +142,10 @@ done
 # next build, and the list builds once it is off.
 printf '1\n5\n' >"$list"
 build || fail "a list whose run stops was not built: $(cat "$work/build.log")"
-# With warnings, each later build says in one line that the run stops, and nothing once it completes.
+# With warnings, each later build says in one line that the run stops, and nothing once it completes;
+# the build that checks the list says where and why, and that alone.
 reminder="$list: warning: running tarvik stops: panicked at '$unreachable'"
+! grep -qF "$reminder" "$work/build.log" || fail "the build that checked the list said it twice: $(cat "$work/build.log")"
 build && [[ $(grep -cF "$reminder" "$work/build.log") == 1 && $(grep -c warning "$work/build.log") == 1 ]] ||
   fail "a later build did not say once that the run stops: $(cat "$work/build.log")"
 printf '1\n4\n' >"$list"
