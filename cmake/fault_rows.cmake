@@ -25,6 +25,7 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   string(REPLACE "\t" ";" fields "${line}")
+  # The ending is for readers of the table; `--run` judges it.
   list(POP_FRONT fields name ending)
   set(prefix "")
   if(emulator)

@@ -869,14 +869,6 @@ std::string ending_of(int status) {
   return "signal " + (name != nullptr ? std::string(name) : std::to_string(WTERMSIG(status)));
 }
 
-// Hides /proc from this process and all it starts, or ends it with status 77 saying why.
-void hide_proc_or_refuse() {
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) cannot("hide /proc: unshare");
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
-    cannot("hide /proc: mount");
-}
-
 // In the child, before it runs `command`: its own process group, the row's limits, signals at
 // their defaults (the mask stays the caller's), no descriptor beyond the three standard ones,
 // and the row's environment.
@@ -906,7 +898,7 @@ void hide_proc_or_refuse() {
   unsetenv(backtrace_variable);
   unsetenv("TARVIK_EMULATOR");
   if (!row.environment.empty()) putenv(strdup(std::string(row.environment).c_str()));
-  if (hide) hide_proc_or_refuse();
+  if (hide) hide_proc();  // For the command too: the namespaces outlive the exec.
   std::vector<char*> argv;
   argv.reserve(command.size() + 1);
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
@@ -1035,8 +1027,9 @@ std::vector<const Row*> fault_rows() {
   return faults;
 }
 
-// The table, one row a line: its name and how it must end, then, for a row that needs /proc
-// hidden, the words of the prefix that hides it, each field after a tab.
+// The table, one row a line: its name and how it must end (for whoever reads the table: `--run`
+// judges the ending itself), then, for a row that needs /proc hidden, the words of the prefix
+// that hides it, each field after a tab.
 void print_table() {
   for (const Row* row : fault_rows()) {
     std::printf("%.*s\t%.*s", static_cast<int>(row->name.size()), row->name.data(), static_cast<int>(row->ends.size()),

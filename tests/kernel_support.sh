@@ -116,7 +116,7 @@ guest_results() {
   # No frame at all is a guest that printed none: grep's status must not end the caller here.
   { tr -d '\r' <"$console" | grep -o '@@ .*' || true; } | while IFS='|' read -r kind name ended out err; do
     case $kind in
-      "@@ ROW" | "@@ PROGRAM" | "@@ FAULTS")
+      "@@ PROGRAM" | "@@ FAULTS")
         echo "$ended" >"$results/$name.ended"
         base64 -d <<<"$out" >"$results/$name.out"
         base64 -d <<<"$err" >"$results/$name.err"
