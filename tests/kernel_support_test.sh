@@ -8,15 +8,11 @@
 # nothing. The console reader must say "the guest did not finish", with the console's last lines or
 # that there were none, for a guest that printed no frame at all, or no end.
 # Usage: kernel_support_test.sh SOURCE-DIR
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 support=$1/tests/kernel_support.sh
 for tool in apt-get apt-cache dpkg-deb sha256sum flock base64; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The archive: a package NAME VERSION holding the file PATH, depending on DEPENDS, for s390x.
 archive=$work/archive
@@ -60,7 +56,7 @@ as_suite() {
   status=0
   bash -euo pipefail -c 'source "$0" && "$@"' "$support" "$@" >"$work/out" 2>&1 || status=$?
 }
-# shellcheck disable=SC2154 # kernel_packages sets `debs`.
+# shellcheck disable=SC2154,SC2317 # kernel_packages sets `debs`; a child bash calls it by name.
 fetch_and_list() {
   kernel_packages "$cache" s390x "$work/sources.list" linux-image-s390x:./boot busybox-static:./bin/busybox
   printf '%s\n' "${debs[@]}" >"$work/debs"
@@ -154,5 +150,4 @@ read_console
 ((status == 1)) || fail "an empty console: status $status"
 says "the guest did not finish (the emulator's status 9), and printed nothing on the console" "an empty console"
 
-((failures == 0)) || exit 1
-echo "the cache fetched, kept, healed, renewed and fell back as it must, and the console reader read four consoles"
+finish "the cache fetched, kept, healed, renewed and fell back as it must, and the console reader read four consoles"

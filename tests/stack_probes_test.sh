@@ -5,12 +5,8 @@
 # no probing, records it for the fault rows and warns. Skips where this machine's compiler never
 # probes, since no flag can then take probing away.
 # Usage: stack_probes_test.sh SOURCE-DIR
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 source_dir=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 configure() {  # cmake arguments...: a fresh build folder; the measurement on standard output
   rm -rf "$work/build"
@@ -28,8 +24,7 @@ printf 'void use(char*);\nvoid frame() {\n  char buffer[65536];\n  use(buffer);\
 "$compiler" -O2 -fstack-clash-protection -c "$work/frame.cpp" -o "$work/with.o" 2>/dev/null || true
 "$compiler" -O2 -fno-stack-clash-protection -c "$work/frame.cpp" -o "$work/without.o" 2>/dev/null || true
 if [[ ! -s "$work/with.o" ]] || cmp -s "$work/with.o" "$work/without.o"; then
-  echo "SKIP: $("$compiler" --version | head -n 1) probes no large frame here, so no flag can take probing away"
-  exit 77
+  skip "$("$compiler" --version | head -n 1) probes no large frame here, so no flag can take probing away"
 fi
 
 probed=$(configure)
@@ -43,5 +38,4 @@ probed=$(configure -DCMAKE_CXX_FLAGS=-fno-stack-clash-protection)
 [[ $probed == OFF ]] || fail "with -fno-stack-clash-protection in CMAKE_CXX_FLAGS configuring measured probing ($probed)"
 warned || fail "configuring measured no probing but gave no warning: $(cat "$work/configure.log")"
 
-((failures == 0)) || exit 1
-echo "the measurement follows CMAKE_CXX_FLAGS: probing by default, none with -fno-stack-clash-protection"
+finish "the measurement follows CMAKE_CXX_FLAGS: probing by default, none with -fno-stack-clash-protection"
