@@ -206,6 +206,20 @@ function(tarvik_list_record file shown out)
   set(${out} "${contents}\n${name}\n" PARENT_SCOPE)
 endfunction()
 
+# Splits a verdict as the build seals it: `seal`, the record of the list it is of (the two lines
+# above), then the checker's outcome and its detail (the stop, or why it was not checked), each on
+# a line of its own. All three are empty for a text of another form.
+function(tarvik_verdict_parts verdict seal outcome detail)
+  set(${seal} "" PARENT_SCOPE)
+  set(${outcome} "" PARENT_SCOPE)
+  set(${detail} "" PARENT_SCOPE)
+  if(verdict MATCHES "^([^\n]*\n[^\n]*\n)([^\n]*)\n([^\n]*)")
+    set(${seal} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    set(${outcome} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+    set(${detail} "${CMAKE_MATCH_3}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   # The build's steps, each run as a script with -DSTEP=...:
   #   copy:    -DPATH_FILE=... -DCOPY=... -DBUILT_IN=0|1 -DLIMIT=bytes, the copy brought up to date;
@@ -233,18 +247,18 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     file(WRITE "${VERDICT}.part" "${record}${checked}")
     file(RENAME "${VERDICT}.part" "${VERDICT}")
   elseif(STEP STREQUAL "remind")
-    # The seal's two lines, then the verdict and its detail.
     file(READ "${VERDICT}" verdict)
+    tarvik_verdict_parts("${verdict}" seal outcome detail)
     set(just_checked FALSE)
     if(NOT EXISTS "${REMINDED}" OR "${VERDICT}" IS_NEWER_THAN "${REMINDED}")
       set(just_checked TRUE)
     endif()
     file(TOUCH "${REMINDED}")
-    if(NOT just_checked AND verdict MATCHES "^[^\n]*\n[^\n]*\n(stops|aborts)\n([^\n]*)\n")
+    if(NOT just_checked AND outcome MATCHES "^(stops|aborts)$")
       file(READ "${SHOWN_FILE}" shown)
-      set(ends "stops: ${CMAKE_MATCH_2}, exit status 101")
-      if(CMAKE_MATCH_1 STREQUAL "aborts")
-        set(ends "aborts: ${CMAKE_MATCH_2}")
+      set(ends "stops: ${detail}, exit status 101")
+      if(outcome STREQUAL "aborts")
+        set(ends "aborts: ${detail}")
       endif()
       message(NOTICE "${shown}: warning: running tarvik ${ends}; the list's check said where and why when it "
                      "last ran, and TARVIK_LIST_CHECK=error fails each build until the list is fixed")
