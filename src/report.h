@@ -19,11 +19,11 @@ inline constexpr const char* backtrace_variable = "TARVIK_BACKTRACE";
 inline constexpr std::string_view census_words[] = {"Counts : (", ", ", "), solution "};
 inline constexpr std::string_view paths_words = "Number of paths possible : ";
 
-/// The most digits of one 64-bit number: 2^64 - 1 has 20. The two counts of the census line have
-/// at most 21 between them, since their product is below 2^64: counts of i and j digits are at
+/// The most digits of one 64-bit number, rt::max_decimal_digits. The two counts of the census line
+/// have at most 21 between them, since their product is below 2^64: counts of i and j digits are at
 /// least 10^(i-1) and 10^(j-1), whose product 10^(i+j-2) must stay below 2^64, near 1.8 * 10^19.
 ///   (1, 18446744073709551615) and (10, 1844674407370955161) have 21; 20 for the product
-inline constexpr std::size_t number_digits = 20;
+inline constexpr std::size_t number_digits = rt::max_decimal_digits;
 inline constexpr std::size_t counts_digits = 21;
 
 /// The longest report line with its line feed: the census line with counts of 21 digits between

@@ -16,6 +16,9 @@ inline constexpr struct EndLine {
 /// Replaces the last bytes kept when a text is cut.
 inline constexpr std::string_view cut_mark = "...";
 
+/// The most decimal digits of a 64-bit number: 2^64 - 1, 18446744073709551615, has 20.
+inline constexpr std::size_t max_decimal_digits = 20;
+
 /// Text of at most `Capacity` bytes; the last byte is kept for a line feed.
 template <std::size_t Capacity>
 struct Text {
@@ -33,7 +36,7 @@ struct Text {
 
   /// Appends `n` in decimal.
   Text& operator<<(std::uint64_t n) {
-    char digits[20];
+    char digits[max_decimal_digits];
     std::size_t count = 0;
     do {
       digits[count++] = static_cast<char>('0' + n % 10);
